@@ -1,4 +1,5 @@
 #include "currentinstallationchecker.h"
+#include "host/hostfilesystem.h"
 #include "wineprefix.h"
 
 #include <QtTest>
@@ -15,6 +16,7 @@ private slots:
     void checkNewPathLooksForPlatesThroughTheHost_data();
     void checkNewPathLooksForPlatesThroughTheHost();
     void exposesTheMembersToQml();
+    void sandboxHoldsTheDefaultInstallation();
 };
 
 void TestCurrentInstallationChecker::startsWithTheBuiltInDefault()
@@ -127,6 +129,30 @@ void TestCurrentInstallationChecker::exposesTheMembersToQml()
         actual << QString::fromLatin1(meta.method(i).methodSignature());
     QCOMPARE(actual, expected);
     QCOMPARE(meta.method(meta.methodOffset() + 1).parameterNames(), QList<QByteArray>{"message"});
+}
+
+void TestCurrentInstallationChecker::sandboxHoldsTheDefaultInstallation()
+{
+    // The set-up command's sandbox must work with the built-in default folder.
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("sandbox"));
+    QCOMPARE(QProcess::execute(QStringLiteral(SANDBOX_SCRIPT), {prefix}), 0);
+
+    const QByteArray saved = qgetenv("WINEPREFIX");
+    qputenv("WINEPREFIX", QFile::encodeName(prefix));
+    CurrentInstallationChecker checker;
+    const bool found = checker.checkNewPath(checker.defaultPath());
+    const QString help = HostFileSystem::hostPath(checker.defaultPath() + QStringLiteral("\\Help"));
+    const QString roaming = HostFileSystem::roamingAppDataLocation();
+    const QString ini = HostFileSystem::hostPath(roaming.left(roaming.indexOf(QStringLiteral("Roaming")) + 7)
+                                                 + QStringLiteral("\\Tessmarin\\Bravilon\\VESK2\\VESK2.ini"));
+    qputenv("WINEPREFIX", saved);
+
+    QVERIFY(found);
+    QVERIFY(QFileInfo(help).isDir());
+    QFile file(ini);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(ini));
+    QVERIFY(file.readAll().contains("\r\nPlateNames="));
 }
 
 QTEST_GUILESS_MAIN(TestCurrentInstallationChecker)
