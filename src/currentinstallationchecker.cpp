@@ -1,6 +1,7 @@
 #include "currentinstallationchecker.h"
 
 #include "host/hostfilesystem.h"
+#include "windowspath.h"
 
 #include <QDir>
 
@@ -25,17 +26,9 @@ void CurrentInstallationChecker::setCurrentInstallationPath(QString path)
     emit currentInstallationPathChanged(m_currentInstallationPath);
 }
 
-QString CurrentInstallationChecker::windowsPathFromUrl(const QString &path)
-{
-    QString converted = path;
-    converted.remove(QStringLiteral("file:///"));
-    converted.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return converted;
-}
-
 QString CurrentInstallationChecker::windowsPahtify(QString path)
 {
-    const QString converted = windowsPathFromUrl(path);
+    const QString converted = WindowsPath::fromUrl(path);
     emit logText(QStringLiteral("Windows pathify original: ") + path + QStringLiteral("\n pathified: ") + converted);
     return converted;
 }

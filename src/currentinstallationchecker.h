@@ -16,9 +16,6 @@ public:
 
     QString currentInstallationPath() const;
 
-    // Every "file:///" removed, then every "/" turned into "\".
-    static QString windowsPathFromUrl(const QString &path);
-
 signals:
     void currentInstallationPathChanged(QString path);
     void logText(QString message);

@@ -1,36 +1,272 @@
-// Placeholder until the copy sequence lands.
 #include "fileoperationscontroller.h"
 
+#include "host/hostfilesystem.h"
+#include "platenamesline.h"
+#include "veskconfigpath.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
 #include <QTimer>
 
 const QString FileOperationsController::configRelativePath = QStringLiteral("\\Tessmarin\\Bravilon\\VESK2\\VESK2.ini");
 
-FileOperationsController::FileOperationsController(QObject *parent)
+static const QString finalOperationName = QStringLiteral("Finalizing installation...");
+
+// ReadOwner | WriteOwner | ExeOwner | ReadGroup | ExeGroup | ReadOther | ExeOther: on Windows
+// this is what clears a read-only attribute.
+static const QFileDevice::Permissions writablePermissions(0x7055);
+
+// The counters take any int from QML, so the comparisons are made where they cannot overflow.
+static bool isFinalOperation(int operation, int total) { return qint64(operation) >= qint64(total) - 1; }
+
+// The new content is written in full under a temporary name in the destination's folder and
+// only then takes the old file's place, so a failed overwrite leaves the old file as it was.
+static bool replaceWithCopy(const QString& sourcePath, const QString& destination)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(destination);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size())
+            return false;
+    }
+    if (!target.flush())
+        return false;
+    // QFile::copy hands the source's permissions to the copy, and a resource is read-only.
+    return target.setPermissions(source.permissions()) && target.commit();
+}
+
+FileOperationsController::FileOperationsController(QObject* parent)
     : QObject(parent)
     , uiTimer(new QTimer(this))
 {
+    uiTimer->setSingleShot(true);
+    uiTimer->setInterval(300);
+    connect(uiTimer, &QTimer::timeout, this, &FileOperationsController::uiTimerTimeout);
 }
 
-FileOperationsController::~FileOperationsController() = default;
+FileOperationsController::~FileOperationsController()
+{
+    if (uiTimer) {
+        uiTimer->stop();
+        uiTimer->deleteLater();
+    }
+}
+
 double FileOperationsController::progress() const { return m_progress; }
+
 int FileOperationsController::currentOperation() const { return m_currentOperation; }
+
 int FileOperationsController::totalOperations() const { return m_totalOperations; }
-bool FileOperationsController::fileExists(const QString &, const QString &) { return false; }
-bool FileOperationsController::copyFile(const QString &, const QString &, const QString &) { return false; }
-void FileOperationsController::setProgress(double) {}
-void FileOperationsController::setCurrentOperation(int) {}
-void FileOperationsController::setTotalOperations(int) {}
-void FileOperationsController::beginNextFileCopy() {}
-void FileOperationsController::doNextFileCopy() {}
-void FileOperationsController::duplicateFileOperation(bool) {}
-void FileOperationsController::doFinalOperation() {}
-void FileOperationsController::uiTimerTimeout() {}
-QString FileOperationsController::currentFile() { return {}; }
-void FileOperationsController::addFile(QString, QString) {}
-void FileOperationsController::incrementCurrFile() {}
-void FileOperationsController::setWorkingPath(QString) {}
-void FileOperationsController::addEnableText(QString) {}
-void FileOperationsController::applyCurrentOperation(int) {}
-void FileOperationsController::recomputeProgress() {}
-void FileOperationsController::log(const QString &message) { emit logText(message); }
-bool FileOperationsController::updateVeskConfig() { return false; }
+
+bool FileOperationsController::fileExists(const QString& folder, const QString& fileName) { return QFile::exists(HostFileSystem::hostPath(folder + fileName)); }
+
+bool FileOperationsController::copyFile(const QString& folder, const QString& fileName, const QString& sourcePath)
+{
+    qDebug() << folder << fileName << sourcePath;
+    const QString destination = HostFileSystem::hostPath(folder + fileName);
+    const QString source = HostFileSystem::hostPath(sourcePath);
+    if (!QFile::exists(destination))
+        return QFile::copy(source, destination);
+    if (!QFile::setPermissions(destination, writablePermissions))
+        return false;
+    return replaceWithCopy(source, destination);
+}
+
+void FileOperationsController::setProgress(double newProgress)
+{
+    // A NaN never compares equal, so it always counts as a change.
+    if (newProgress == m_progress)
+        return;
+    m_progress = newProgress;
+    emit progressChanged(m_progress);
+}
+
+void FileOperationsController::setCurrentOperation(int newOperation)
+{
+    if (newOperation == m_currentOperation)
+        return;
+    applyCurrentOperation(newOperation);
+}
+
+void FileOperationsController::setTotalOperations(int newTotalOperations)
+{
+    if (newTotalOperations == m_totalOperations)
+        return;
+    m_totalOperations = newTotalOperations;
+    emit totalOperationsChanged(m_totalOperations);
+    recomputeProgress();
+}
+
+void FileOperationsController::beginNextFileCopy()
+{
+    if (isFinalOperation(m_currentOperation, m_totalOperations)) {
+        doFinalOperation();
+        return;
+    }
+    if (!hasQueuedFile()) {
+        reportFailedCopy();
+        return;
+    }
+    const bool exists = fileExists(workingPath, currentFile());
+    log(QStringLiteral("Does file Exist: ") + (exists ? QStringLiteral("true") : QStringLiteral("false")));
+    if (exists) {
+        emit currFileExists();
+        return;
+    }
+    doNextFileCopy();
+}
+
+void FileOperationsController::doNextFileCopy()
+{
+    if (!hasQueuedFile()) {
+        reportFailedCopy();
+        return;
+    }
+    const QString fileName = currentFile();
+    if (!copyFile(workingPath, fileName, fileMap.value(fileName))) {
+        reportFailedCopy();
+        return;
+    }
+    log(QStringLiteral("doNextFileCopy succeeded"));
+    incrementCurrFile();
+}
+
+void FileOperationsController::duplicateFileOperation(bool shouldOverwrite)
+{
+    if (shouldOverwrite) {
+        log(QStringLiteral("shouldOverwrite: true"));
+        doNextFileCopy();
+    } else {
+        log(QStringLiteral("shouldOverwrite: false"));
+        incrementCurrFile();
+    }
+}
+
+void FileOperationsController::doFinalOperation()
+{
+    if (updateVeskConfig())
+        emit workComplete();
+    else
+        emit couldNotFindVeskConfig();
+}
+
+void FileOperationsController::uiTimerTimeout()
+{
+    log(QStringLiteral("CurrentOperation: ") + QString::number(m_currentOperation) + QStringLiteral(" total: ") + QString::number(m_totalOperations));
+    if (!isFinalOperation(m_currentOperation, m_totalOperations))
+        beginNextFileCopy();
+    else
+        doFinalOperation();
+}
+
+QString FileOperationsController::currentFile()
+{
+    if (isFinalOperation(m_currentOperation, m_totalOperations))
+        return finalOperationName;
+    // Outside the queue there is no name to give.
+    return fileList.value(m_currentOperation);
+}
+
+void FileOperationsController::addFile(QString fileName, QString qrcPath)
+{
+    log(QStringLiteral("::addFile fn, qrcpath:\n") + fileName + QLatin1Char('\n') + qrcPath);
+    fileList.append(fileName);
+    fileMap.insert(fileName, qrcPath);
+}
+
+void FileOperationsController::incrementCurrFile()
+{
+    // Wraps at the top of the range instead of overflowing.
+    applyCurrentOperation(int(uint(m_currentOperation) + 1u));
+    emit nextFile();
+    uiTimer->start();
+}
+
+void FileOperationsController::setWorkingPath(QString path)
+{
+    log(QStringLiteral("FileOperationsController set working path: ") + path);
+    workingPath = path;
+}
+
+void FileOperationsController::addEnableText(QString text)
+{
+    log(QStringLiteral("::addEnableText ") + text);
+    enableTexts.append(QLatin1Char(',') + text);
+}
+
+void FileOperationsController::applyCurrentOperation(int newOperation)
+{
+    m_currentOperation = newOperation;
+    emit currentOperationChanged(m_currentOperation);
+    recomputeProgress();
+}
+
+void FileOperationsController::recomputeProgress() { setProgress(double(m_currentOperation) / double(m_totalOperations)); }
+
+void FileOperationsController::log(const QString& message) { emit logText(message); }
+
+bool FileOperationsController::hasQueuedFile() const { return m_currentOperation >= 0 && m_currentOperation < fileList.size(); }
+
+void FileOperationsController::reportFailedCopy()
+{
+    const QString fileName = currentFile();
+    const QString sourcePath = hasQueuedFile() ? fileMap.value(fileName) : QString();
+    log(QStringLiteral("FAIL: failed on file ") + workingPath + fileName + QStringLiteral(", from path ") + sourcePath);
+    emit installationFail();
+}
+
+bool FileOperationsController::updateVeskConfig()
+{
+    log(QStringLiteral("looking for config file"));
+    const std::optional<QString> found = VeskConfigPath::fromAppDataLocation(HostFileSystem::roamingAppDataLocation(), configRelativePath);
+    if (!found)
+        return false;
+    const QString configPath = *found;
+    log(QStringLiteral("Vesk file: ") + configPath);
+
+    const QString hostConfigPath = HostFileSystem::hostPath(configPath);
+    if (!QFile::exists(hostConfigPath)) {
+        log(QStringLiteral("Couldn't find vesk2config file..."));
+        return false;
+    }
+    if (!QFile::setPermissions(hostConfigPath, writablePermissions)) {
+        log(QStringLiteral("Unable to set permissions on vesk2config file"));
+        return false;
+    }
+
+    QString text;
+    {
+        QFile config(hostConfigPath);
+        if (!config.open(QIODevice::ReadWrite | QIODevice::Text)) {
+            log(QStringLiteral("Unable to open vesk2config file"));
+            return false;
+        }
+        const QByteArray content = config.readAll();
+        // Given the whole size: the QByteArray overload would stop at the first zero byte.
+        text = QString::fromLatin1(content.constData(), content.size());
+    }
+    log(QStringLiteral("Current vesk2 fc: ") + text);
+
+    const std::optional<PlateNamesLine::Edited> edited = PlateNamesLine::addEntries(text, enableTexts);
+    if (!edited)
+        return false;
+    log(QStringLiteral("New replacement: ") + edited->line);
+    log(QStringLiteral("Final file: ") + edited->text);
+
+    // The old content stays in place until every byte of the new one is on disk: a failed write
+    // must not cost the user the software's settings.
+    QSaveFile config(hostConfigPath);
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    const QByteArray bytes = HostFileSystem::textModeBytes(edited->text.toLatin1());
+    // commit() alone can report success after a buffered write that a full disk refused.
+    if (config.write(bytes) != bytes.size() || !config.flush())
+        return false;
+    return config.commit();
+}

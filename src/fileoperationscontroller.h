@@ -17,7 +17,7 @@ class FileOperationsController : public QObject
     Q_PROPERTY(int totalOperations READ totalOperations WRITE setTotalOperations NOTIFY totalOperationsChanged)
 
 public:
-    explicit FileOperationsController(QObject *parent = nullptr);
+    explicit FileOperationsController(QObject* parent = nullptr);
     ~FileOperationsController() override;
 
     static const QString configRelativePath;
@@ -26,8 +26,8 @@ public:
     int currentOperation() const;
     int totalOperations() const;
 
-    static bool fileExists(const QString &folder, const QString &fileName);
-    static bool copyFile(const QString &folder, const QString &fileName, const QString &sourcePath);
+    static bool fileExists(const QString& folder, const QString& fileName);
+    static bool copyFile(const QString& folder, const QString& fileName, const QString& sourcePath);
 
 signals:
     void progressChanged(double progress);
@@ -60,8 +60,10 @@ public:
 private:
     void applyCurrentOperation(int newOperation);
     void recomputeProgress();
-    void log(const QString &message);
+    void log(const QString& message);
     bool updateVeskConfig();
+    bool hasQueuedFile() const;
+    void reportFailedCopy();
 
     double m_progress = 0.0;
     int m_currentOperation = 0;
@@ -70,5 +72,5 @@ private:
     QStringList fileList;
     QStringList enableTexts;
     QString workingPath;
-    QTimer *uiTimer = nullptr;
+    QTimer* uiTimer = nullptr;
 };

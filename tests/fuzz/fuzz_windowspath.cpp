@@ -1,0 +1,39 @@
+// libFuzzer target for the conversion of QML paths and file URLs into Windows paths.
+#include "windowspath.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+
+static void require(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "property broken: %s\n", what);
+        std::abort();
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte chooses how the rest is read: one character per byte finds "file:///" quickly,
+    // UTF-16 reaches every code unit, lone surrogates included.
+    const char *bytes = reinterpret_cast<const char *>(data + 1);
+    const int length = int(size - 1);
+    const QString path = (data[0] & 1) ? QString(reinterpret_cast<const QChar *>(bytes), length / 2) : QString::fromLatin1(bytes, length);
+
+    const QString converted = WindowsPath::fromUrl(path);
+    const QString prefix = QStringLiteral("file:///");
+
+    require(!converted.contains(QLatin1Char('/')), "a slash is left");
+    require(!converted.contains(prefix), "a file:/// is left");
+    require(WindowsPath::fromUrl(converted) == converted, "converting twice differs from converting once");
+    // The prefix cannot overlap itself, so each occurrence found in the input is one removal.
+    require(path.size() - converted.size() == prefix.size() * path.count(prefix), "more or less than the prefixes was removed");
+    if (!path.contains(prefix)) {
+        QString slashesOnly = path;
+        require(converted == slashesOnly.replace(QLatin1Char('/'), QLatin1Char('\\')), "a path without a prefix changed beyond its slashes");
+    }
+    return 0;
+}

@@ -1,0 +1,271 @@
+// The final step of an installation against real ini files in a Wine-style prefix.
+#include "filefaults.h"
+#include "fileoperationscontroller.h"
+#include "wineprefix.h"
+
+#include <QtTest>
+
+#include <optional>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QString k12 = QStringLiteral("K12R-07 - VESK Pad Trap Plate 12um/Quarnel/K12R-07-0201.PlateDefinition");
+const QString p38 = QStringLiteral("P38Q-02 - VESK Pad Trap Plate 4um/Quarnel/P38Q-02-0201.PlateDefinition");
+
+// The ini path as the log shows it: Qt's "/" up to the roaming folder, then the backslashes of the
+// file's place below it.
+QString windowsIniPath()
+{
+    const passwd* entry = getpwuid(geteuid());
+    const QString login = entry ? QString::fromLocal8Bit(entry->pw_name) : qEnvironmentVariable("USER");
+    return QStringLiteral("C:/users/") + login + QStringLiteral("/AppData/Roaming\\Tessmarin\\Bravilon\\VESK2\\VESK2.ini");
+}
+
+template<int N> QByteArray bytes(const char (&literal)[N]) { return QByteArray(literal, N - 1); }
+
+// Runs the final step once and returns its messages, followed by the name of the outcome signal.
+QStringList runFinalStep(const QStringList& entries)
+{
+    FileOperationsController controller;
+    for (const QString& entry : entries)
+        controller.addEnableText(entry);
+    QStringList events;
+    QObject::connect(&controller, &FileOperationsController::logText, [&](const QString& message) { events << message; });
+    QObject::connect(&controller, &FileOperationsController::workComplete, [&] { events << QStringLiteral("workComplete"); });
+    QObject::connect(&controller, &FileOperationsController::couldNotFindVeskConfig, [&] { events << QStringLiteral("couldNotFindVeskConfig"); });
+    controller.doFinalOperation();
+    return events;
+}
+
+// The text as the step reads it: carriage returns dropped, every other byte one character.
+QString readAsText(const QByteArray& content)
+{
+    const QByteArray read = QByteArray(content).replace('\r', QByteArray());
+    return QString::fromLatin1(read.constData(), read.size());
+}
+
+QFileDevice::Permissions permissionBits(const QString& path)
+{
+    // The "User" bits say what this process may do, and root may do anything.
+    return QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+const QFileDevice::Permissions writable(0x7055);
+const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+} // namespace
+
+class TestVeskConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registersThePlates_data();
+    void registersThePlates();
+    void fileWithoutTheKeyIsLeftAlone_data();
+    void fileWithoutTheKeyIsLeftAlone();
+    void failuresEndTheStep_data();
+    void failuresEndTheStep();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
+};
+
+void TestVeskConfig::registersThePlates_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("CR LF file, both plates") << bytes("[General]\r\nLanguage=en\r\nPlateNames=,Std/Quarnel/Std-0100.PlateDefinition\r\nUnits=um\r\n")
+                                             << QStringList { p38, k12 }
+                                             << QStringLiteral("PlateNames=,Std/Quarnel/Std-0100.PlateDefinition,") + p38 + QLatin1Char(',') + k12
+                                             << QByteArray("[General]\r\nLanguage=en\r\nPlateNames=,Std/Quarnel/Std-0100.PlateDefinition,") + p38.toLatin1()
+            + ',' + k12.toLatin1() + "\r\nUnits=um\r\n";
+    QTest::newRow("LF-only file comes back with CR LF")
+        << bytes("[General]\nPlateNames=,A\nUnits=um\n") << QStringList { k12 } << QStringLiteral("PlateNames=,A,") + k12
+        << QByteArray("[General]\r\nPlateNames=,A,") + k12.toLatin1() + "\r\nUnits=um\r\n";
+    QTest::newRow("second run rewrites the same content")
+        << QByteArray("PlateNames=,") + k12.toLatin1() + "\n"
+        << QStringList { k12 } << QStringLiteral("PlateNames=,") + k12 << QByteArray("PlateNames=,") + k12.toLatin1() + "\r\n";
+    QTest::newRow("no plates selected") << bytes("x=1\r\nPlateNames=,A\r\n") << QStringList() << QStringLiteral("PlateNames=,A")
+                                        << bytes("x=1\r\nPlateNames=,A\r\n");
+    QTest::newRow("last line without line end") << bytes("x=1\r\nPlateNames=") << QStringList { k12 } << QStringLiteral("PlateNames=,") + k12
+                                                << QByteArray("x=1\r\nPlateNames=,") + k12.toLatin1();
+    QTest::newRow("same plate twice is appended once") << bytes("PlateNames=,A\r\n") << QStringList { k12, k12 } << QStringLiteral("PlateNames=,A,") + k12
+                                                       << QByteArray("PlateNames=,A,") + k12.toLatin1() + "\r\n";
+    QTest::newRow("only the first of several keys") << bytes("PlateNames=,A\r\n[Old]\r\nPlateNames=,A\r\n") << QStringList { QStringLiteral("B") }
+                                                    << QStringLiteral("PlateNames=,A,B") << bytes("PlateNames=,A,B\r\n[Old]\r\nPlateNames=,A\r\n");
+    QTest::newRow("bytes above 0x7F and zero bytes go back as they came")
+        << bytes("Owner=M\xfc\x00ller \xc3\xa9\r\nPlateNames=,\xb5m\x00\r\n\x80\xff\x00\r\n") << QStringList { QStringLiteral("B") }
+        << readAsText(bytes("PlateNames=,\xb5m\x00,B")) << bytes("Owner=M\xfc\x00ller \xc3\xa9\r\nPlateNames=,\xb5m\x00,B\r\n\x80\xff\x00\r\n");
+    QTest::newRow("a lone CR is dropped, as text mode reads it") << bytes("a=1\rb=2\r\nPlateNames=\r\n") << QStringList { QStringLiteral("B") }
+                                                                 << QStringLiteral("PlateNames=,B") << bytes("a=1b=2\r\nPlateNames=,B\r\n");
+}
+
+void TestVeskConfig::registersThePlates()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, line);
+    QFETCH(QByteArray, after);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni(before));
+    // Every file that the software keeps may be read-only; the step makes it writable and leaves it so.
+    QVERIFY(QFile::setPermissions(prefix.iniPath(), readOnly));
+
+    const QStringList events = runFinalStep(entries);
+    const QString readText = readAsText(before);
+    const QString newText = readAsText(after);
+    QCOMPARE(events,
+        QStringList(
+            { QStringLiteral("looking for config file"), QStringLiteral("Vesk file: ") + windowsIniPath(), QStringLiteral("Current vesk2 fc: ") + readText,
+                QStringLiteral("New replacement: ") + line, QStringLiteral("Final file: ") + newText, QStringLiteral("workComplete") }));
+    QCOMPARE(prefix.readIni(), after);
+    QCOMPARE(permissionBits(prefix.iniPath()), writable);
+    QCOMPARE(QDir(prefix.iniFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ QStringLiteral("VESK2.ini") }));
+}
+
+void TestVeskConfig::fileWithoutTheKeyIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("no key") << bytes("[General]\r\nLanguage=en\r\n");
+    QTest::newRow("key in another letter case") << bytes("platenames=,A\r\n");
+    QTest::newRow("16-bit file") << bytes("\xff\xfeP\0l\0a\0t\0e\0N\0a\0m\0e\0s\0=\0,\0A\0\r\0\n\0");
+}
+
+void TestVeskConfig::fileWithoutTheKeyIsLeftAlone()
+{
+    QFETCH(QByteArray, content);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni(content));
+    QVERIFY(QFile::setPermissions(prefix.iniPath(), readOnly));
+
+    QCOMPARE(runFinalStep({ k12 }),
+        QStringList({ QStringLiteral("looking for config file"), QStringLiteral("Vesk file: ") + windowsIniPath(),
+            QStringLiteral("Current vesk2 fc: ") + readAsText(content), QStringLiteral("couldNotFindVeskConfig") }));
+    QCOMPARE(prefix.readIni(), content);
+    QCOMPARE(permissionBits(prefix.iniPath()), writable);
+}
+
+void TestVeskConfig::failuresEndTheStep_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("madeWritable");
+
+    const QString looking = QStringLiteral("looking for config file");
+    const QString vesk = QStringLiteral("Vesk file: ") + windowsIniPath();
+    const QString content = QStringLiteral("PlateNames=,A\n");
+
+    QTest::newRow("no ini folder") << QStringLiteral("no folder") << QStringList { looking, vesk, QStringLiteral("Couldn't find vesk2config file...") }
+                                   << false;
+    QTest::newRow("no file at the path") << QStringLiteral("no file") << QStringList { looking, vesk, QStringLiteral("Couldn't find vesk2config file...") }
+                                         << false;
+    QTest::newRow("permissions cannot be set: immutable file")
+        << QStringLiteral("immutable file") << QStringList { looking, vesk, QStringLiteral("Unable to set permissions on vesk2config file") } << false;
+    QTest::newRow("permissions cannot be set: read-only mount")
+        << QStringLiteral("read-only mount") << QStringList { looking, vesk, QStringLiteral("Unable to set permissions on vesk2config file") } << false;
+    QTest::newRow("cannot be opened for reading: a folder in its place")
+        << QStringLiteral("folder in its place") << QStringList { looking, vesk, QStringLiteral("Unable to open vesk2config file") } << true;
+    QTest::newRow("cannot be opened for writing: no new file in its folder")
+        << QStringLiteral("immutable folder")
+        << QStringList { looking, vesk, QStringLiteral("Current vesk2 fc: ") + content, QStringLiteral("New replacement: PlateNames=,A,") + k12,
+               QStringLiteral("Final file: PlateNames=,A,") + k12 + QLatin1Char('\n') }
+        << true;
+}
+
+void TestVeskConfig::failuresEndTheStep()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, madeWritable);
+
+    if (fault == QStringLiteral("read-only mount"))
+        RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+
+    WinePrefix::Layout layout;
+    layout.iniFolder = fault != QStringLiteral("no folder");
+    WinePrefix prefix(layout);
+    QVERIFY(prefix.isValid());
+    const QByteArray content("PlateNames=,A\r\n");
+    if (fault == QStringLiteral("folder in its place"))
+        QVERIFY(QDir().mkpath(prefix.iniPath()));
+    else if (layout.iniFolder && fault != QStringLiteral("no file"))
+        QVERIFY(prefix.writeIni(content));
+    if (QFileInfo::exists(prefix.iniPath()))
+        QVERIFY(QFile::setPermissions(prefix.iniPath(),
+            QFileInfo(prefix.iniPath()).isDir() ? readOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther : readOnly));
+
+    std::optional<FileFaults::ImmutableFlag> flag;
+    if (fault == QStringLiteral("immutable file") || fault == QStringLiteral("immutable folder")) {
+        flag.emplace(fault == QStringLiteral("immutable file") ? prefix.iniPath() : prefix.iniFolder());
+        if (!flag->isSet())
+            QSKIP("cannot set the immutable flag here (chattr +i needs CAP_LINUX_IMMUTABLE and ext2/3/4, xfs or btrfs)");
+    }
+    std::optional<FileFaults::Mount> mount;
+    if (fault == QStringLiteral("read-only mount")) {
+        mount.emplace(FileFaults::Mount::readOnlyBind(prefix.iniFolder()));
+        if (!mount->isMounted())
+            QSKIP("cannot make a read-only bind mount here");
+    }
+
+    QCOMPARE(runFinalStep({ k12 }), messages + QStringList { QStringLiteral("couldNotFindVeskConfig") });
+
+    mount.reset();
+    flag.reset();
+    if (QFileInfo(prefix.iniPath()).isFile())
+        QCOMPARE(prefix.readIni(), content);
+    if (QFileInfo::exists(prefix.iniPath()))
+        QCOMPARE(permissionBits(prefix.iniPath()) == writable, madeWritable);
+    if (layout.iniFolder)
+        QCOMPARE(QDir(prefix.iniFolder()).entryList(QDir::Files | QDir::Hidden).size(), QFileInfo(prefix.iniPath()).isFile() ? 1 : 0);
+    else
+        QVERIFY2(!QFileInfo::exists(prefix.iniFolder()), "the step creates no folder");
+}
+
+void TestVeskConfig::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    // Qt buffers a short text until the flush and hands a long one straight to the disk, so the
+    // full disk shows at a different step.
+    QTest::newRow("text shorter than the write buffer") << 200;
+    QTest::newRow("text longer than the write buffer") << 40000;
+}
+
+void TestVeskConfig::failedWriteKeepsTheOldFile()
+{
+    QFETCH(int, size);
+    RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    FileFaults::Mount disk = FileFaults::Mount::tmpfs(prefix.iniFolder(), 64);
+    if (!disk.isMounted())
+        QSKIP("cannot mount a tmpfs here");
+    const QByteArray content = "[General]\r\nPlateNames=,A\r\nNotes=" + QByteArray(size, 'n') + "\r\n";
+    QVERIFY(prefix.writeIni(content));
+    QVERIFY(QFile::setPermissions(prefix.iniPath(), readOnly));
+    QVERIFY2(FileFaults::fillUp(prefix.iniFolder() + QStringLiteral("/filler")), "the tmpfs must be full");
+
+    const QStringList events = runFinalStep({ k12 });
+    QCOMPARE(events.size(), 6);
+    QCOMPARE(events.at(4).left(12), QStringLiteral("Final file: "));
+    QCOMPARE(events.last(), QStringLiteral("couldNotFindVeskConfig"));
+    QCOMPARE(prefix.readIni(), content);
+    QStringList left = QDir(prefix.iniFolder()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList({ QStringLiteral("VESK2.ini") }));
+}
+
+QTEST_GUILESS_MAIN(TestVeskConfig)
+#include "tst_veskconfig.moc"
