@@ -7,16 +7,13 @@
 
 const QString CurrentInstallationChecker::defaultInstallationPath = QStringLiteral("C:\\Program Files (x86)\\XKQ Tessmarin\\Bravilon\\VESK2");
 
-CurrentInstallationChecker::CurrentInstallationChecker(QObject *parent)
+CurrentInstallationChecker::CurrentInstallationChecker(QObject* parent)
     : QObject(parent)
     , m_currentInstallationPath(defaultInstallationPath)
 {
 }
 
-QString CurrentInstallationChecker::currentInstallationPath() const
-{
-    return m_currentInstallationPath;
-}
+QString CurrentInstallationChecker::currentInstallationPath() const { return m_currentInstallationPath; }
 
 void CurrentInstallationChecker::setCurrentInstallationPath(QString path)
 {
@@ -39,7 +36,4 @@ bool CurrentInstallationChecker::checkNewPath(QString path)
     return QDir(HostFileSystem::hostPath(platesFolder)).exists();
 }
 
-QString CurrentInstallationChecker::defaultPath()
-{
-    return defaultInstallationPath;
-}
+QString CurrentInstallationChecker::defaultPath() { return defaultInstallationPath; }

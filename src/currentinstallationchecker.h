@@ -10,7 +10,7 @@ class CurrentInstallationChecker : public QObject
     Q_PROPERTY(QString currentInstallationPath READ currentInstallationPath WRITE setCurrentInstallationPath NOTIFY currentInstallationPathChanged)
 
 public:
-    explicit CurrentInstallationChecker(QObject *parent = nullptr);
+    explicit CurrentInstallationChecker(QObject* parent = nullptr);
 
     static const QString defaultInstallationPath;
 

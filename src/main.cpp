@@ -4,7 +4,7 @@
 #include <QQmlApplicationEngine>
 #include <QUrl>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
 

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-TheLogger::TheLogger(QObject *parent)
+TheLogger::TheLogger(QObject* parent)
     : QObject(parent)
 {
     const QString startStamp = QDateTime::currentDateTime().toString(QStringLiteral("dd-MMM-yyyy-hh_mm"));

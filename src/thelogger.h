@@ -10,7 +10,7 @@ class TheLogger : public QObject
     Q_OBJECT
 
 public:
-    explicit TheLogger(QObject *parent = nullptr);
+    explicit TheLogger(QObject* parent = nullptr);
 
 public slots:
     void logIt(QString message);

@@ -43,7 +43,7 @@ void TestCurrentInstallationChecker::pathifyConvertsAndLogs_data()
     QTest::newRow("other letter case is not a prefix") << QStringLiteral("FILE:///C:/a") << QStringLiteral("FILE:\\\\\\C:\\a");
     QTest::newRow("URL with a host keeps file:") << QStringLiteral("file://server/share") << QStringLiteral("file:\\\\server\\share");
     QTest::newRow("already converted comes back unchanged") << QStringLiteral("C:\\Program Files (x86)\\XKQ Tessmarin\\Bravilon\\VESK2")
-                                                             << QStringLiteral("C:\\Program Files (x86)\\XKQ Tessmarin\\Bravilon\\VESK2");
+                                                            << QStringLiteral("C:\\Program Files (x86)\\XKQ Tessmarin\\Bravilon\\VESK2");
     QTest::newRow("no percent decoding or trimming") << QStringLiteral(" file:///C:/My%20Plates ") << QStringLiteral(" C:\\My%20Plates ");
     QTest::newRow("unix folder from the dialog") << QStringLiteral("file:///tmp/inst") << QStringLiteral("tmp\\inst");
     QTest::newRow("empty") << QString() << QString();
@@ -120,15 +120,15 @@ void TestCurrentInstallationChecker::checkNewPathLooksForPlatesThroughTheHost()
 
 void TestCurrentInstallationChecker::exposesTheMembersToQml()
 {
-    const QMetaObject &meta = CurrentInstallationChecker::staticMetaObject;
-    const QStringList expected{QStringLiteral("currentInstallationPathChanged(QString)"), QStringLiteral("logText(QString)"),
-                               QStringLiteral("setCurrentInstallationPath(QString)"), QStringLiteral("checkNewPath(QString)"),
-                               QStringLiteral("windowsPahtify(QString)"), QStringLiteral("defaultPath()")};
+    const QMetaObject& meta = CurrentInstallationChecker::staticMetaObject;
+    const QStringList expected { QStringLiteral("currentInstallationPathChanged(QString)"), QStringLiteral("logText(QString)"),
+        QStringLiteral("setCurrentInstallationPath(QString)"), QStringLiteral("checkNewPath(QString)"), QStringLiteral("windowsPahtify(QString)"),
+        QStringLiteral("defaultPath()") };
     QStringList actual;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
         actual << QString::fromLatin1(meta.method(i).methodSignature());
     QCOMPARE(actual, expected);
-    QCOMPARE(meta.method(meta.methodOffset() + 1).parameterNames(), QList<QByteArray>{"message"});
+    QCOMPARE(meta.method(meta.methodOffset() + 1).parameterNames(), QList<QByteArray> { "message" });
 }
 
 void TestCurrentInstallationChecker::sandboxHoldsTheDefaultInstallation()
@@ -136,7 +136,7 @@ void TestCurrentInstallationChecker::sandboxHoldsTheDefaultInstallation()
     // The set-up command's sandbox must work with the built-in default folder.
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QStringLiteral("sandbox"));
-    QCOMPARE(QProcess::execute(QStringLiteral(SANDBOX_SCRIPT), {prefix}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral(SANDBOX_SCRIPT), { prefix }), 0);
 
     const QByteArray saved = qgetenv("WINEPREFIX");
     qputenv("WINEPREFIX", QFile::encodeName(prefix));
@@ -144,8 +144,8 @@ void TestCurrentInstallationChecker::sandboxHoldsTheDefaultInstallation()
     const bool found = checker.checkNewPath(checker.defaultPath());
     const QString help = HostFileSystem::hostPath(checker.defaultPath() + QStringLiteral("\\Help"));
     const QString roaming = HostFileSystem::roamingAppDataLocation();
-    const QString ini = HostFileSystem::hostPath(roaming.left(roaming.indexOf(QStringLiteral("Roaming")) + 7)
-                                                 + QStringLiteral("\\Tessmarin\\Bravilon\\VESK2\\VESK2.ini"));
+    const QString ini
+        = HostFileSystem::hostPath(roaming.left(roaming.indexOf(QStringLiteral("Roaming")) + 7) + QStringLiteral("\\Tessmarin\\Bravilon\\VESK2\\VESK2.ini"));
     qputenv("WINEPREFIX", saved);
 
     QVERIFY(found);

@@ -66,7 +66,7 @@ void TestHostFileSystem::prefixComesFromTheEnvironment()
 void TestHostFileSystem::roamingLocationHasWindowsForm()
 {
     QCOMPARE(HostFileSystem::wineRoamingAppDataLocation(QStringLiteral("alice"), QStringLiteral("PlateImporter")),
-             QStringLiteral("C:/users/alice/AppData/Roaming/PlateImporter"));
+        QStringLiteral("C:/users/alice/AppData/Roaming/PlateImporter"));
     const QString roaming = HostFileSystem::roamingAppDataLocation();
     QVERIFY2(roaming.startsWith(QStringLiteral("C:/users/")) && roaming.contains(QStringLiteral("/AppData/Roaming/")), qPrintable(roaming));
 }

@@ -33,7 +33,7 @@ private slots:
 
 private:
     // Copies a resource into the temporary folder, so external tools can read it.
-    QString copyOut(const QString &relative);
+    QString copyOut(const QString& relative);
 
     QTemporaryDir m_dir;
 };
@@ -42,20 +42,21 @@ namespace {
 
 const QString kRoot = QStringLiteral(":/assets/");
 
-struct PayloadFile {
-    const char *relative;
+struct PayloadFile
+{
+    const char* relative;
     qint64 size;
 };
 
 const PayloadFile kFiles[] = {
-    {"PlateDefinitions/K12R-07-0201.PlateDefinition", 731575},
-    {"PlateDefinitions/P38Q-02-0201.PlateDefinition", 479462},
-    {"UserManuals/K12R-07 User Guide.pdf", 1658882},
-    {"UserManuals/P38Q-02 User Guide.pdf", 872306},
-    {"images/WEVIXLOGO.png", 25943},
+    { "PlateDefinitions/K12R-07-0201.PlateDefinition", 731575 },
+    { "PlateDefinitions/P38Q-02-0201.PlateDefinition", 479462 },
+    { "UserManuals/K12R-07 User Guide.pdf", 1658882 },
+    { "UserManuals/P38Q-02 User Guide.pdf", 872306 },
+    { "images/WEVIXLOGO.png", 25943 },
 };
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -63,13 +64,14 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-struct ToolRun {
+struct ToolRun
+{
     bool started = false;
     int exitCode = -1;
     QByteArray output;
 };
 
-ToolRun runTool(const QString &program, const QStringList &args)
+ToolRun runTool(const QString& program, const QStringList& args)
 {
     ToolRun run;
     QProcess process;
@@ -84,12 +86,9 @@ ToolRun runTool(const QString &program, const QStringList &args)
 
 } // namespace
 
-void TestPayload::initTestCase()
-{
-    QVERIFY(m_dir.isValid());
-}
+void TestPayload::initTestCase() { QVERIFY(m_dir.isValid()); }
 
-QString TestPayload::copyOut(const QString &relative)
+QString TestPayload::copyOut(const QString& relative)
 {
     const QString target = m_dir.filePath(QFileInfo(relative).fileName());
     if (!QFile::exists(target) && !QFile::copy(kRoot + relative, target))
@@ -114,7 +113,7 @@ void TestPayload::eachFileHasItsSizeAndFraming_data()
     const QByteArray pngHead("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
     const QByteArray pngEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
 
-    for (const PayloadFile &f : kFiles) {
+    for (const PayloadFile& f : kFiles) {
         const QString rel = QString::fromUtf8(f.relative);
         if (rel.endsWith(QLatin1String(".PlateDefinition")))
             QTest::newRow(f.relative) << rel << f.size << zipHead << zipEnd << f.size - 22;
@@ -151,10 +150,10 @@ void TestPayload::treeHoldsExactlyTheFiveFiles()
     const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     QStringList top = QDir(QStringLiteral(":/assets")).entryList(all);
     top.sort();
-    QCOMPARE(top, (QStringList{"PlateDefinitions", "UserManuals", "images"}));
+    QCOMPARE(top, (QStringList { "PlateDefinitions", "UserManuals", "images" }));
 
     QMap<QString, QStringList> expected;
-    for (const PayloadFile &f : kFiles) {
+    for (const PayloadFile& f : kFiles) {
         const QString rel = QString::fromUtf8(f.relative);
         expected[rel.section(QLatin1Char('/'), 0, 0)] << rel.section(QLatin1Char('/'), 1);
     }
@@ -171,7 +170,7 @@ void TestPayload::treeHoldsExactlyTheFiveFiles()
 void TestPayload::copyOutIsIdenticalToTheSource_data()
 {
     QTest::addColumn<QString>("relative");
-    for (const PayloadFile &f : kFiles)
+    for (const PayloadFile& f : kFiles)
         QTest::newRow(f.relative) << QString::fromUtf8(f.relative);
 }
 
@@ -194,11 +193,9 @@ void TestPayload::packagesDescribeTheirOwnPlate_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("layout");
 
-    QTest::newRow("K12R-07") << QStringLiteral("PlateDefinitions/K12R-07-0201.PlateDefinition")
-                             << QByteArray("K12R-07 - VESK Pad Trap Plate 12um")
+    QTest::newRow("K12R-07") << QStringLiteral("PlateDefinitions/K12R-07-0201.PlateDefinition") << QByteArray("K12R-07 - VESK Pad Trap Plate 12um")
                              << QByteArray("rows=\"8\" columns=\"12\"");
-    QTest::newRow("P38Q-02") << QStringLiteral("PlateDefinitions/P38Q-02-0201.PlateDefinition")
-                             << QByteArray("P38Q-02 - VESK Pad Trap Plate 4um")
+    QTest::newRow("P38Q-02") << QStringLiteral("PlateDefinitions/P38Q-02-0201.PlateDefinition") << QByteArray("P38Q-02 - VESK Pad Trap Plate 4um")
                              << QByteArray("rows=\"16\" columns=\"24\"");
 }
 
@@ -214,11 +211,11 @@ void TestPayload::packagesDescribeTheirOwnPlate()
     const QString package = copyOut(relative);
     QVERIFY(!package.isEmpty());
 
-    const ToolRun test = runTool(unzip, {QStringLiteral("-tq"), package});
+    const ToolRun test = runTool(unzip, { QStringLiteral("-tq"), package });
     QVERIFY2(test.started, "unzip did not start");
     QVERIFY2(test.exitCode == 0, test.output.constData());
 
-    const ToolRun xml = runTool(unzip, {QStringLiteral("-p"), package, QStringLiteral("PlateDefinition.xml")});
+    const ToolRun xml = runTool(unzip, { QStringLiteral("-p"), package, QStringLiteral("PlateDefinition.xml") });
     QCOMPARE(xml.exitCode, 0);
     QVERIFY2(xml.output.contains("<Name>" + name + "</Name>"), xml.output.constData());
     QVERIFY(xml.output.contains("<Family>/Quarnel/</Family>"));
@@ -231,10 +228,8 @@ void TestPayload::guidesAreOnePagePdf14_data()
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QByteArray>("name");
 
-    QTest::newRow("K12R-07") << QStringLiteral("UserManuals/K12R-07 User Guide.pdf")
-                             << QByteArray("K12R-07 - VESK Pad Trap Plate 12um");
-    QTest::newRow("P38Q-02") << QStringLiteral("UserManuals/P38Q-02 User Guide.pdf")
-                             << QByteArray("P38Q-02 - VESK Pad Trap Plate 4um");
+    QTest::newRow("K12R-07") << QStringLiteral("UserManuals/K12R-07 User Guide.pdf") << QByteArray("K12R-07 - VESK Pad Trap Plate 12um");
+    QTest::newRow("P38Q-02") << QStringLiteral("UserManuals/P38Q-02 User Guide.pdf") << QByteArray("P38Q-02 - VESK Pad Trap Plate 4um");
 }
 
 void TestPayload::guidesAreOnePagePdf14()
@@ -248,15 +243,14 @@ void TestPayload::guidesAreOnePagePdf14()
     const QString guide = copyOut(relative);
     QVERIFY(!guide.isEmpty());
 
-    const ToolRun info = runTool(pdfinfo, {guide});
+    const ToolRun info = runTool(pdfinfo, { guide });
     QVERIFY2(info.started, "pdfinfo did not start");
     QVERIFY2(info.exitCode == 0, info.output.constData());
     // Any complaint about the xref table or objects shows up here even when the exit code is 0.
-    QVERIFY2(!info.output.contains("Syntax Error") && !info.output.contains("Syntax Warning"),
-             info.output.constData());
+    QVERIFY2(!info.output.contains("Syntax Error") && !info.output.contains("Syntax Warning"), info.output.constData());
 
     QMap<QByteArray, QByteArray> fields;
-    for (const QByteArray &line : info.output.split('\n')) {
+    for (const QByteArray& line : info.output.split('\n')) {
         const int colon = line.indexOf(':');
         if (colon > 0)
             fields.insert(line.left(colon), line.mid(colon + 1).trimmed());
@@ -304,13 +298,13 @@ void TestPayload::generatorReproducesTheCommittedFiles()
     QTemporaryDir out;
     QVERIFY(out.isValid());
 
-    const ToolRun run = runTool(python, {QStringLiteral(PAYLOAD_GENERATOR), out.path()});
+    const ToolRun run = runTool(python, { QStringLiteral(PAYLOAD_GENERATOR), out.path() });
     QVERIFY2(run.exitCode == 0, run.output.constData());
-    for (const PayloadFile &f : kFiles) {
+    for (const PayloadFile& f : kFiles) {
         const QString rel = QString::fromUtf8(f.relative);
         const QByteArray regenerated = readAll(out.filePath(rel));
         QVERIFY2(regenerated == readAll(QStringLiteral(PAYLOAD_SOURCE_DIR "/") + rel),
-                 qPrintable(rel + QStringLiteral(" differs from a fresh run of the generator")));
+            qPrintable(rel + QStringLiteral(" differs from a fresh run of the generator")));
     }
 }
 

@@ -19,13 +19,10 @@ private slots:
     void programReturnsMinusOneWithoutARootObject();
 
 private:
-    QProcessEnvironment programEnvironment(const QString &prefix) const;
+    QProcessEnvironment programEnvironment(const QString& prefix) const;
 };
 
-void TestStartup::initTestCase()
-{
-    registerTessmarinTypes();
-}
+void TestStartup::initTestCase() { registerTessmarinTypes(); }
 
 void TestStartup::mainDocumentCreatesTheWindowAndTheEngineObjects()
 {
@@ -36,21 +33,21 @@ void TestStartup::mainDocumentCreatesTheWindowAndTheEngineObjects()
         QQmlApplicationEngine engine;
         engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(window);
         QCOMPARE(window->title(), QStringLiteral("Bravilon VESK2 Plate Importer"));
         QCOMPARE(window->size(), QSize(640, 375));
         QVERIFY(window->isVisible());
-        QCOMPARE(window->findChildren<TheLogger *>().size(), 1);
-        QCOMPARE(window->findChildren<CurrentInstallationChecker *>().size(), 1);
-        QCOMPARE(window->findChildren<FileOperationsController *>().size(), 1);
+        QCOMPARE(window->findChildren<TheLogger*>().size(), 1);
+        QCOMPARE(window->findChildren<CurrentInstallationChecker*>().size(), 1);
+        QCOMPARE(window->findChildren<FileOperationsController*>().size(), 1);
     }
-    const QStringList logs = QDir(workDir.path()).entryList({QStringLiteral("*_updateLog.log")});
+    const QStringList logs = QDir(workDir.path()).entryList({ QStringLiteral("*_updateLog.log") });
     QDir::setCurrent(previous);
     QCOMPARE(logs.size(), 1);
 }
 
-QProcessEnvironment TestStartup::programEnvironment(const QString &prefix) const
+QProcessEnvironment TestStartup::programEnvironment(const QString& prefix) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -65,11 +62,11 @@ void TestStartup::programRunsItsEventLoopAndIgnoresForeignArguments()
     QProcess program;
     program.setWorkingDirectory(workDir.path());
     program.setProcessEnvironment(programEnvironment(workDir.path()));
-    program.start(QStringLiteral(PLATEIMPORTER_EXE), {QStringLiteral("--install"), QStringLiteral("C:\\Other"), QStringLiteral("-x")});
+    program.start(QStringLiteral(PLATEIMPORTER_EXE), { QStringLiteral("--install"), QStringLiteral("C:\\Other"), QStringLiteral("-x") });
     QVERIFY(program.waitForStarted());
     QVERIFY2(!program.waitForFinished(2000), program.readAllStandardError().constData());
 
-    const QStringList logs = QDir(workDir.path()).entryList({QStringLiteral("*_updateLog.log")});
+    const QStringList logs = QDir(workDir.path()).entryList({ QStringLiteral("*_updateLog.log") });
     QCOMPARE(logs.size(), 1);
     QFile log(workDir.filePath(logs.first()));
     QVERIFY(log.open(QIODevice::ReadOnly));

@@ -24,7 +24,7 @@ private:
     QStringList logFiles() const;
     QByteArray logBytes() const;
 
-    QTemporaryDir *m_dir = nullptr;
+    QTemporaryDir* m_dir = nullptr;
     QString m_previousCwd;
 };
 
@@ -43,10 +43,7 @@ void TestTheLogger::cleanup()
     m_dir = nullptr;
 }
 
-QStringList TestTheLogger::logFiles() const
-{
-    return QDir(m_dir->path()).entryList({QStringLiteral("*_updateLog.log")}, QDir::Files);
-}
+QStringList TestTheLogger::logFiles() const { return QDir(m_dir->path()).entryList({ QStringLiteral("*_updateLog.log") }, QDir::Files); }
 
 QByteArray TestTheLogger::logBytes() const
 {
@@ -67,7 +64,7 @@ void TestTheLogger::namesTheFileAfterTheStartMinute()
     const QStringList files = logFiles();
     QCOMPARE(files.size(), 1);
     const QString pattern = QStringLiteral("dd-MMM-yyyy-hh_mm");
-    const QStringList candidates{before.toString(pattern) + QStringLiteral("_updateLog.log"), after.toString(pattern) + QStringLiteral("_updateLog.log")};
+    const QStringList candidates { before.toString(pattern) + QStringLiteral("_updateLog.log"), after.toString(pattern) + QStringLiteral("_updateLog.log") };
     QVERIFY2(candidates.contains(files.first()), qPrintable(files.first()));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d-\\w+-\\d{4}-\\d\\d_\\d\\d_updateLog\\.log$")).match(files.first()).hasMatch());
 }
@@ -79,7 +76,7 @@ void TestTheLogger::opensWithDateAndInitLine()
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\w{3} \\w{3} \\d{1,2} \\d\\d:\\d\\d:\\d\\d \\d{4}\\r$")).match(QString::fromLatin1(lines[0])).hasMatch(),
-             lines[0].constData());
+        lines[0].constData());
     QCOMPARE(lines[1], QByteArray("Log file init...\r"));
     QCOMPARE(lines[2], QByteArray());
 }
@@ -90,7 +87,8 @@ void TestTheLogger::storesEntriesAsLatin1WithCrLf_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("plain") << QStringLiteral("doNextFileCopy succeeded") << QByteArray("doNextFileCopy succeeded\r\n");
     QTest::newRow("empty message is a bare line end") << QString() << QByteArray("\r\n");
-    QTest::newRow("line feeds inside") << QStringLiteral("Windows pathify original: a\n pathified: b") << QByteArray("Windows pathify original: a\r\n pathified: b\r\n");
+    QTest::newRow("line feeds inside") << QStringLiteral("Windows pathify original: a\n pathified: b")
+                                       << QByteArray("Windows pathify original: a\r\n pathified: b\r\n");
     QTest::newRow("CR LF inside becomes CR CR LF") << QStringLiteral("a\r\nb") << QByteArray("a\r\r\nb\r\n");
     QTest::newRow("Latin-1 letters are one byte") << QStringLiteral("Bravilon® Ölga") << QByteArray("Bravilon\xAE \xD6lga\r\n");
     QTest::newRow("beyond Latin-1 is a question mark") << QStringLiteral("Ωμέγα") << QByteArray("?????\r\n");
@@ -126,7 +124,7 @@ void TestTheLogger::appendsToAnExistingFile()
 
 void TestTheLogger::writesNothingWhenDestroyed()
 {
-    auto *logger = new TheLogger;
+    auto* logger = new TheLogger;
     logger->logIt(QStringLiteral("last"));
     const QByteArray before = logBytes();
     delete logger;

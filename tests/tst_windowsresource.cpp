@@ -10,17 +10,18 @@ private slots:
     void compiledScriptHoldsManifestAndIconGroup();
 
 private:
-    struct Resource {
+    struct Resource
+    {
         QVariant type;
         QVariant name;
         QByteArray data;
     };
-    static QList<Resource> parseRes(const QByteArray &bytes);
+    static QList<Resource> parseRes(const QByteArray& bytes);
 };
 
 // A .res file is a sequence of entries: sizes, then type and name (each a 0xFFFF ordinal or a
 // UTF-16 string), then a fixed tail, then the data, each part aligned to four bytes.
-QList<TestWindowsResource::Resource> TestWindowsResource::parseRes(const QByteArray &bytes)
+QList<TestWindowsResource::Resource> TestWindowsResource::parseRes(const QByteArray& bytes)
 {
     QList<Resource> resources;
     int pos = 0;
@@ -65,8 +66,9 @@ void TestWindowsResource::compiledScriptHoldsManifestAndIconGroup()
     QTemporaryDir out;
     QProcess compiler;
     compiler.setWorkingDirectory(QStringLiteral(WINDOWS_RESOURCE_DIR));
-    compiler.start(windres, {QStringLiteral("--preprocessor=cpp"), QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("PlateImporter.rc"),
-                             QStringLiteral("-o"), out.filePath(QStringLiteral("PlateImporter.res"))});
+    compiler.start(windres,
+        { QStringLiteral("--preprocessor=cpp"), QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("PlateImporter.rc"), QStringLiteral("-o"),
+            out.filePath(QStringLiteral("PlateImporter.res")) });
     QVERIFY(compiler.waitForFinished());
     QVERIFY2(compiler.exitCode() == 0, compiler.readAllStandardError().constData());
 
@@ -77,7 +79,7 @@ void TestWindowsResource::compiledScriptHoldsManifestAndIconGroup()
     const int rtIcon = 3, rtGroupIcon = 14, rtManifest = 24;
     QByteArray manifest, group;
     QList<QByteArray> icons;
-    for (const Resource &r : resources) {
+    for (const Resource& r : resources) {
         if (r.type == rtManifest && r.name == 1)
             manifest = r.data;
         else if (r.type == rtGroupIcon && r.name == QStringLiteral("IDI_ICON1"))
@@ -102,7 +104,7 @@ void TestWindowsResource::compiledScriptHoldsManifestAndIconGroup()
         QCOMPARE(uchar(entry[0]), uchar(entry[1]));
         QCOMPARE(int(uchar(entry[6]) | uchar(entry[7]) << 8), 32);
     }
-    QCOMPARE(sizes, (QList<int>{16, 32, 48}));
+    QCOMPARE(sizes, (QList<int> { 16, 32, 48 }));
 }
 
 QTEST_GUILESS_MAIN(TestWindowsResource)

@@ -7,23 +7,22 @@
 // does: drive letters, "\" separators, the roaming application-data folder, CR LF line ends.
 // On Windows every function here is the identity (or Qt's own answer); on any other host,
 // hostfilesystem_wine.cpp maps them onto a Wine prefix, as Wine does for Windows programs.
-namespace HostFileSystem
-{
+namespace HostFileSystem {
 // The host's name for a file or folder that the program names in Windows form.
 // Resource paths (":/...") are returned unchanged.
-QString hostPath(const QString &windowsPath);
+QString hostPath(const QString& windowsPath);
 
 // What QStandardPaths::AppDataLocation gives on Windows: the user's roaming folder followed by
 // the application's name, with "/" separators.
 QString roamingAppDataLocation();
 
 // The bytes that a file opened in text mode receives on Windows for the given text.
-QByteArray textModeBytes(const QByteArray &text);
+QByteArray textModeBytes(const QByteArray& text);
 
 #ifndef Q_OS_WIN
 // The pure parts of the Wine mapping, kept apart so that they can be tested without a prefix.
 QString winePrefix();
-QString wineHostPath(const QString &windowsPath, const QString &prefix);
-QString wineRoamingAppDataLocation(const QString &loginName, const QString &applicationName);
+QString wineHostPath(const QString& windowsPath, const QString& prefix);
+QString wineRoamingAppDataLocation(const QString& loginName, const QString& applicationName);
 #endif
-}
+} // namespace HostFileSystem

@@ -8,8 +8,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace HostFileSystem
-{
+namespace HostFileSystem {
 QString winePrefix()
 {
     QString prefix = qEnvironmentVariable("WINEPREFIX");
@@ -20,7 +19,7 @@ QString winePrefix()
     return prefix;
 }
 
-QString wineHostPath(const QString &windowsPath, const QString &prefix)
+QString wineHostPath(const QString& windowsPath, const QString& prefix)
 {
     if (windowsPath.isEmpty() || windowsPath.startsWith(QLatin1Char(':')))
         return windowsPath;
@@ -41,31 +40,25 @@ QString wineHostPath(const QString &windowsPath, const QString &prefix)
     return path;
 }
 
-QString wineRoamingAppDataLocation(const QString &loginName, const QString &applicationName)
+QString wineRoamingAppDataLocation(const QString& loginName, const QString& applicationName)
 {
     return QStringLiteral("C:/users/") + loginName + QStringLiteral("/AppData/Roaming/") + applicationName;
 }
 
 static QString loginName()
 {
-    if (const passwd *entry = getpwuid(geteuid()))
+    if (const passwd* entry = getpwuid(geteuid()))
         return QString::fromLocal8Bit(entry->pw_name);
     return qEnvironmentVariable("USER");
 }
 
-QString hostPath(const QString &windowsPath)
-{
-    return wineHostPath(windowsPath, winePrefix());
-}
+QString hostPath(const QString& windowsPath) { return wineHostPath(windowsPath, winePrefix()); }
 
-QString roamingAppDataLocation()
-{
-    return wineRoamingAppDataLocation(loginName(), QCoreApplication::applicationName());
-}
+QString roamingAppDataLocation() { return wineRoamingAppDataLocation(loginName(), QCoreApplication::applicationName()); }
 
-QByteArray textModeBytes(const QByteArray &text)
+QByteArray textModeBytes(const QByteArray& text)
 {
     QByteArray bytes = text;
     return bytes.replace('\n', "\r\n");
 }
-}
+} // namespace HostFileSystem

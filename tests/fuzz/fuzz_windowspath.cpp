@@ -2,10 +2,10 @@
 #include "windowspath.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
-static void require(bool condition, const char *what)
+static void require(bool condition, const char* what)
 {
     if (!condition) {
         std::fprintf(stderr, "property broken: %s\n", what);
@@ -13,15 +13,15 @@ static void require(bool condition, const char *what)
     }
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
     // The first byte chooses how the rest is read: one character per byte finds "file:///" quickly,
     // UTF-16 reaches every code unit, lone surrogates included.
-    const char *bytes = reinterpret_cast<const char *>(data + 1);
+    const char* bytes = reinterpret_cast<const char*>(data + 1);
     const int length = int(size - 1);
-    const QString path = (data[0] & 1) ? QString(reinterpret_cast<const QChar *>(bytes), length / 2) : QString::fromLatin1(bytes, length);
+    const QString path = (data[0] & 1) ? QString(reinterpret_cast<const QChar*>(bytes), length / 2) : QString::fromLatin1(bytes, length);
 
     const QString converted = WindowsPath::fromUrl(path);
     const QString prefix = QStringLiteral("file:///");

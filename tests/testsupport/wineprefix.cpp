@@ -12,7 +12,7 @@ WinePrefix::WinePrefix()
 {
 }
 
-WinePrefix::WinePrefix(const Layout &layout)
+WinePrefix::WinePrefix(const Layout& layout)
 {
     m_hadPreviousPrefix = qEnvironmentVariableIsSet("WINEPREFIX");
     m_previousPrefix = qgetenv("WINEPREFIX");
@@ -41,20 +41,11 @@ WinePrefix::~WinePrefix()
         qunsetenv("WINEPREFIX");
 }
 
-bool WinePrefix::isValid() const
-{
-    return m_valid;
-}
+bool WinePrefix::isValid() const { return m_valid; }
 
-QString WinePrefix::prefixPath() const
-{
-    return m_dir.path();
-}
+QString WinePrefix::prefixPath() const { return m_dir.path(); }
 
-QString WinePrefix::installationFolder() const
-{
-    return m_dir.path() + QStringLiteral("/drive_c/") + installationUnderDriveC;
-}
+QString WinePrefix::installationFolder() const { return m_dir.path() + QStringLiteral("/drive_c/") + installationUnderDriveC; }
 
 QString WinePrefix::iniFolder() const
 {
@@ -64,34 +55,25 @@ QString WinePrefix::iniFolder() const
     return HostFileSystem::hostPath(upToRoaming + QStringLiteral("/Tessmarin/Bravilon/VESK2"));
 }
 
-QString WinePrefix::iniPath() const
-{
-    return iniFolder() + QStringLiteral("/VESK2.ini");
-}
+QString WinePrefix::iniPath() const { return iniFolder() + QStringLiteral("/VESK2.ini"); }
 
-QString WinePrefix::makeFolder(const QString &relativeToDriveC) const
+QString WinePrefix::makeFolder(const QString& relativeToDriveC) const
 {
     const QString path = m_dir.path() + QStringLiteral("/drive_c/") + relativeToDriveC;
     QDir().mkpath(path);
     return path;
 }
 
-QString WinePrefix::windowsPathOf(const QString &relativeToDriveC)
+QString WinePrefix::windowsPathOf(const QString& relativeToDriveC)
 {
     return QStringLiteral("C:\\") + QString(relativeToDriveC).replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
-bool WinePrefix::writeIni(const QByteArray &bytes) const
-{
-    return writeFile(iniPath(), bytes);
-}
+bool WinePrefix::writeIni(const QByteArray& bytes) const { return writeFile(iniPath(), bytes); }
 
-QByteArray WinePrefix::readIni() const
-{
-    return readFile(iniPath());
-}
+QByteArray WinePrefix::readIni() const { return readFile(iniPath()); }
 
-QByteArray WinePrefix::readFile(const QString &path)
+QByteArray WinePrefix::readFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -99,7 +81,7 @@ QByteArray WinePrefix::readFile(const QString &path)
     return file.readAll();
 }
 
-bool WinePrefix::writeFile(const QString &path, const QByteArray &bytes)
+bool WinePrefix::writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();

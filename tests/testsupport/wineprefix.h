@@ -11,14 +11,15 @@
 class WinePrefix
 {
 public:
-    struct Layout {
+    struct Layout
+    {
         bool platesFolder = true;
         bool helpFolder = true;
         bool iniFolder = true;
     };
 
     WinePrefix();
-    explicit WinePrefix(const Layout &layout);
+    explicit WinePrefix(const Layout& layout);
     ~WinePrefix();
 
     bool isValid() const;
@@ -30,14 +31,14 @@ public:
     QString iniPath() const;
 
     // A host path to a new folder under drive_c and its Windows spelling.
-    QString makeFolder(const QString &relativeToDriveC) const;
-    static QString windowsPathOf(const QString &relativeToDriveC);
+    QString makeFolder(const QString& relativeToDriveC) const;
+    static QString windowsPathOf(const QString& relativeToDriveC);
 
-    bool writeIni(const QByteArray &bytes) const;
+    bool writeIni(const QByteArray& bytes) const;
     QByteArray readIni() const;
 
-    static QByteArray readFile(const QString &path);
-    static bool writeFile(const QString &path, const QByteArray &bytes);
+    static QByteArray readFile(const QString& path);
+    static bool writeFile(const QString& path, const QByteArray& bytes);
 
 private:
     QTemporaryDir m_dir;
