@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,8 @@ Start measure(const char* document, const std::string& workingDirectory)
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, output[0]);
     posix_spawn_file_actions_addclose(&actions, output[1]);
+    // Qt's warnings from every child would bury the figures.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // The wizard's update log lands in the working directory.
     posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     std::string self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toStdString();
