@@ -143,9 +143,7 @@ void TestCurrentInstallationChecker::sandboxHoldsTheDefaultInstallation()
     CurrentInstallationChecker checker;
     const bool found = checker.checkNewPath(checker.defaultPath());
     const QString help = HostFileSystem::hostPath(checker.defaultPath() + QStringLiteral("\\Help"));
-    const QString roaming = HostFileSystem::roamingAppDataLocation();
-    const QString ini
-        = HostFileSystem::hostPath(roaming.left(roaming.indexOf(QStringLiteral("Roaming")) + 7) + QStringLiteral("\\Tessmarin\\Bravilon\\VESK2\\VESK2.ini"));
+    const QString ini = HostFileSystem::hostPath(WinePrefix::windowsIniPath());
     qputenv("WINEPREFIX", saved);
 
     QVERIFY(found);

@@ -116,11 +116,7 @@ QStringList copyEntries(const QString& fates, int total, const QString& failure 
     return entries;
 }
 
-QString veskFile()
-{
-    const QString roaming = HostFileSystem::roamingAppDataLocation();
-    return roaming.left(roaming.indexOf(QStringLiteral("Roaming")) + 7) + QStringLiteral("\\Tessmarin\\Bravilon\\VESK2\\VESK2.ini");
-}
+QString veskFile() { return WinePrefix::windowsIniPath(); }
 
 QStringList registrationEntries(const QByteArray& before, const QByteArray& after)
 {

@@ -1,9 +1,12 @@
 #include "wineprefix.h"
 
+#include "fileoperationscontroller.h"
 #include "host/hostfilesystem.h"
+#include "veskconfigpath.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 static const QString installationUnderDriveC = QStringLiteral("Program Files (x86)/XKQ Tessmarin/Bravilon/VESK2");
 
@@ -47,15 +50,15 @@ QString WinePrefix::prefixPath() const { return m_dir.path(); }
 
 QString WinePrefix::installationFolder() const { return m_dir.path() + QStringLiteral("/drive_c/") + installationUnderDriveC; }
 
-QString WinePrefix::iniFolder() const
-{
-    // The program's own idea of the roaming folder, cut where the ini lookup cuts it.
-    const QString roaming = HostFileSystem::roamingAppDataLocation();
-    const QString upToRoaming = roaming.left(roaming.indexOf(QStringLiteral("Roaming")) + 7);
-    return HostFileSystem::hostPath(upToRoaming + QStringLiteral("/Tessmarin/Bravilon/VESK2"));
-}
+QString WinePrefix::iniFolder() const { return QFileInfo(iniPath()).path(); }
 
-QString WinePrefix::iniPath() const { return iniFolder() + QStringLiteral("/VESK2.ini"); }
+QString WinePrefix::iniPath() const { return HostFileSystem::hostPath(windowsIniPath()); }
+
+QString WinePrefix::windowsIniPath()
+{
+    // Where the program itself looks for the file.
+    return VeskConfigPath::fromAppDataLocation(HostFileSystem::roamingAppDataLocation(), FileOperationsController::configRelativePath).value_or(QString());
+}
 
 QString WinePrefix::makeFolder(const QString& relativeToDriveC) const
 {

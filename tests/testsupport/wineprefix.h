@@ -29,6 +29,8 @@ public:
     QString installationFolder() const;
     QString iniFolder() const;
     QString iniPath() const;
+    // The ini file's path in the program's own Windows form.
+    static QString windowsIniPath();
 
     // A host path to a new folder under drive_c and its Windows spelling.
     QString makeFolder(const QString& relativeToDriveC) const;
