@@ -64,13 +64,15 @@ void TestStartup::programRunsItsEventLoopAndIgnoresForeignArguments()
     program.setProcessEnvironment(programEnvironment(workDir.path()));
     program.start(QStringLiteral(PLATEIMPORTER_EXE), { QStringLiteral("--install"), QStringLiteral("C:\\Other"), QStringLiteral("-x") });
     QVERIFY(program.waitForStarted());
-    QVERIFY2(!program.waitForFinished(2000), program.readAllStandardError().constData());
-
-    const QStringList logs = QDir(workDir.path()).entryList({ QStringLiteral("*_updateLog.log") });
-    QCOMPARE(logs.size(), 1);
-    QFile log(workDir.filePath(logs.first()));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY(log.readAll().endsWith("\r\nLog file init...\r\n"));
+    // The window is up once the logger has written its opening entry; the program must still be
+    // in its event loop then, and a while after.
+    const auto logBytes = [&]() {
+        const QStringList logs = QDir(workDir.path()).entryList({ QStringLiteral("*_updateLog.log") });
+        QFile log(logs.size() == 1 ? workDir.filePath(logs.first()) : QString());
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logBytes().endsWith("\r\nLog file init...\r\n"), 30000);
+    QVERIFY2(!program.waitForFinished(1000), program.readAllStandardError().constData());
 
     program.kill();
     program.waitForFinished();
