@@ -4,6 +4,7 @@
 // started but never runs, since no event loop turns while a step is measured).
 #include "fileoperationscontroller.h"
 #include "host/hostfilesystem.h"
+#include "payloadfiles.h"
 #include "wineprefix.h"
 
 #include <QCoreApplication>
@@ -18,19 +19,6 @@
 
 namespace {
 
-struct PayloadFile
-{
-    const char* target;
-    const char* resource;
-};
-
-const PayloadFile payload[] = {
-    { "\\Plates\\K12R-07-0201.PlateDefinition", ":/assets/PlateDefinitions/K12R-07-0201.PlateDefinition" },
-    { "\\Plates\\P38Q-02-0201.PlateDefinition", ":/assets/PlateDefinitions/P38Q-02-0201.PlateDefinition" },
-    { "\\Help\\K12R-07 User Guide.pdf", ":/assets/UserManuals/K12R-07 User Guide.pdf" },
-    { "\\Help\\P38Q-02 User Guide.pdf", ":/assets/UserManuals/P38Q-02 User Guide.pdf" },
-};
-
 const QString installation = WinePrefix::windowsPathOf(QStringLiteral("Program Files (x86)/XKQ Tessmarin/Bravilon/VESK2"));
 
 using Clock = std::chrono::steady_clock;
@@ -40,7 +28,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 std::unique_ptr<FileOperationsController> queuedController(const PayloadFile& file)
 {
     auto controller = std::make_unique<FileOperationsController>();
-    controller->addFile(QString::fromLatin1(file.target), QString::fromLatin1(file.resource));
+    controller->addFile(file.target, file.resource);
     controller->setWorkingPath(installation);
     controller->setTotalOperations(2);
     return controller;
@@ -50,12 +38,12 @@ std::unique_ptr<FileOperationsController> queuedController(const PayloadFile& fi
 void installEarlierCopy(const PayloadFile& file, const QString& destination)
 {
     if (!QFile::exists(destination))
-        QFile::copy(QString::fromLatin1(file.resource), destination);
+        QFile::copy(file.resource, destination);
 }
 
 void controllerCopy(benchmark::State& state, const PayloadFile& file)
 {
-    const QString destination = HostFileSystem::hostPath(installation + QString::fromLatin1(file.target));
+    const QString destination = HostFileSystem::hostPath(installation + file.target);
     for (auto _ : state) {
         QFile::remove(destination);
         auto controller = queuedController(file);
@@ -69,8 +57,8 @@ void controllerCopy(benchmark::State& state, const PayloadFile& file)
 
 void plainCopy(benchmark::State& state, const PayloadFile& file)
 {
-    const QString destination = HostFileSystem::hostPath(installation + QString::fromLatin1(file.target));
-    const QString resource = QString::fromLatin1(file.resource);
+    const QString destination = HostFileSystem::hostPath(installation + file.target);
+    const QString resource = file.resource;
     for (auto _ : state) {
         QFile::remove(destination);
         const Clock::time_point start = Clock::now();
@@ -84,7 +72,7 @@ void plainCopy(benchmark::State& state, const PayloadFile& file)
 // The step answered with "Continue": the new copy is made in full before it replaces the old file.
 void controllerOverwrite(benchmark::State& state, const PayloadFile& file)
 {
-    const QString destination = HostFileSystem::hostPath(installation + QString::fromLatin1(file.target));
+    const QString destination = HostFileSystem::hostPath(installation + file.target);
     for (auto _ : state) {
         installEarlierCopy(file, destination);
         auto controller = queuedController(file);
@@ -101,8 +89,8 @@ void controllerOverwrite(benchmark::State& state, const PayloadFile& file)
 // copy fails.
 void plainOverwrite(benchmark::State& state, const PayloadFile& file)
 {
-    const QString destination = HostFileSystem::hostPath(installation + QString::fromLatin1(file.target));
-    const QString resource = QString::fromLatin1(file.resource);
+    const QString destination = HostFileSystem::hostPath(installation + file.target);
+    const QString resource = file.resource;
     for (auto _ : state) {
         installEarlierCopy(file, destination);
         const Clock::time_point start = Clock::now();
@@ -136,8 +124,8 @@ public:
                     "  copy: a new file, against QFile::copy\n"
                     "  overwrite: answered with Continue, against removing the old file and QFile::copy\n");
         for (const char* kind : { "copy", "overwrite" }) {
-            for (const PayloadFile& file : payload) {
-                const std::string name = std::string(file.target).substr(std::string(file.target).rfind('\\') + 1);
+            for (const PayloadFile& file : payloadFiles()) {
+                const std::string name = file.target.section(QLatin1Char('\\'), -1).toStdString();
                 const auto controller = m_means.find(std::string(kind) + "/controller/" + name);
                 const auto plain = m_means.find(std::string(kind) + "/plain/" + name);
                 if (controller == m_means.end() || plain == m_means.end())
@@ -172,8 +160,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    for (const PayloadFile& file : payload) {
-        const std::string name = std::string(file.target).substr(std::string(file.target).rfind('\\') + 1);
+    for (const PayloadFile& file : payloadFiles()) {
+        const std::string name = file.target.section(QLatin1Char('\\'), -1).toStdString();
         benchmark::RegisterBenchmark(("copy/controller/" + name).c_str(), controllerCopy, file)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("copy/plain/" + name).c_str(), plainCopy, file)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("overwrite/controller/" + name).c_str(), controllerOverwrite, file)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "currentinstallationchecker.h"
 #include "filefaults.h"
 #include "host/hostfilesystem.h"
+#include "payloadfiles.h"
 #include "tessmarintypes.h"
 #include "tst_wizarddriver.h"
 #include "wineprefix.h"
@@ -15,19 +16,7 @@
 // replaced, a log folder that cannot be written, and awkward names. Each case checks the outcome
 // the user is told about and that nothing already on disk was lost.
 namespace {
-struct PayloadFile
-{
-    QString target;
-    QString resource;
-};
-
-// In the order that Import queues them with both plates checked.
-const QList<PayloadFile> payload {
-    { QStringLiteral("\\Plates\\P38Q-02-0201.PlateDefinition"), QStringLiteral(":/assets/PlateDefinitions/P38Q-02-0201.PlateDefinition") },
-    { QStringLiteral("\\Help\\P38Q-02 User Guide.pdf"), QStringLiteral(":/assets/UserManuals/P38Q-02 User Guide.pdf") },
-    { QStringLiteral("\\Plates\\K12R-07-0201.PlateDefinition"), QStringLiteral(":/assets/PlateDefinitions/K12R-07-0201.PlateDefinition") },
-    { QStringLiteral("\\Help\\K12R-07 User Guide.pdf"), QStringLiteral(":/assets/UserManuals/K12R-07 User Guide.pdf") },
-};
+const QList<PayloadFile>& payload = payloadFiles();
 
 const QString finishPage = QStringLiteral("FinishPage.qml");
 const QString almostFinishedPage = QStringLiteral("AlmostFinishedPage.qml");

@@ -241,6 +241,7 @@ private:
     void finishEndsTheProgram(WizardDriver& wizard);
     void checkEndPage(WizardDriver& wizard, const QString& heading, const QColor& headingColor, const QString& message);
     void checkInstalled(const QString& installationFolder, const QList<Plate>& plates);
+    void checkCleanInstall(WizardDriver& wizard, const WinePrefix& prefix, const QList<Plate>& plates);
 };
 
 void TestWizard::initTestCase() { registerTessmarinTypes(); }
@@ -333,6 +334,19 @@ void TestWizard::checkEndPage(WizardDriver& wizard, const QString& heading, cons
     QVERIFY(WizardDriver::isShown(WizardDriver::itemWithText(page, QStringLiteral("Finish"))));
 }
 
+// A run into the default folder that copied every selected file new and registered the plates:
+// the files, the ini, the whole log, the success page and its Finish.
+void TestWizard::checkCleanInstall(WizardDriver& wizard, const WinePrefix& prefix, const QList<Plate>& plates)
+{
+    checkInstalled(prefix.installationFolder(), plates);
+    QCOMPARE(prefix.readIni(), iniWith(plates));
+    QCOMPARE(wizard.logLinesAfterOpening(),
+        linesOf(queueEntries(plates, defaultFolder) + copyEntries(QString(plates.size() * 2, QLatin1Char('n')), 1 + 2 * plates.size())
+            + registrationEntries(iniBefore, iniWith(plates))));
+    checkEndPage(wizard, QStringLiteral("Installation Complete!"), Qt::white, QString());
+    finishEndsTheProgram(wizard);
+}
+
 void TestWizard::checkInstalled(const QString& installationFolder, const QList<Plate>& plates)
 {
     for (const Plate& plate : { p38q, k12r }) {
@@ -378,14 +392,7 @@ void TestWizard::cleanInstallOfBothPlatesEndsOnTheSuccessPage()
             { progress(p38q.guideTarget(), 2, 5), progress(k12r.packageTarget(), 3, 5), progress(k12r.guideTarget(), 4, 5), progress(finalizing, 5, 5) }));
     QCOMPARE(wizard.pages().size(), 4);
 
-    checkInstalled(prefix.installationFolder(), { p38q, k12r });
-    QCOMPARE(prefix.readIni(), iniWith({ p38q, k12r }));
-    QCOMPARE(wizard.logLinesAfterOpening(),
-        linesOf(
-            queueEntries({ p38q, k12r }, defaultFolder) + copyEntries(QStringLiteral("nnnn"), 5) + registrationEntries(iniBefore, iniWith({ p38q, k12r }))));
-
-    checkEndPage(wizard, QStringLiteral("Installation Complete!"), Qt::white, QString());
-    finishEndsTheProgram(wizard);
+    checkCleanInstall(wizard, prefix, { p38q, k12r });
 }
 
 void TestWizard::selectionDecidesWhatIsQueued_data()
@@ -455,13 +462,7 @@ void TestWizard::selectionDecidesWhatIsQueued()
         QCOMPARE(recorder.afterEachAdvance, expectedAdvances);
     }
 
-    checkInstalled(prefix.installationFolder(), plates);
-    QCOMPARE(prefix.readIni(), iniWith(plates));
-    QCOMPARE(wizard.logLinesAfterOpening(),
-        linesOf(queueEntries(plates, defaultFolder) + copyEntries(QString(plates.size() * 2, QLatin1Char('n')), total)
-            + registrationEntries(iniBefore, iniWith(plates))));
-    checkEndPage(wizard, QStringLiteral("Installation Complete!"), Qt::white, QString());
-    finishEndsTheProgram(wizard);
+    checkCleanInstall(wizard, prefix, plates);
 }
 
 void TestWizard::runEndsOnThePageOfItsOutcome_data()
