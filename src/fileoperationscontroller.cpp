@@ -1,12 +1,13 @@
 #include "fileoperationscontroller.h"
 
+#include "filereplacement.h"
 #include "host/hostfilesystem.h"
 #include "platenamesline.h"
 #include "veskconfigpath.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QTimer>
 
 const QString FileOperationsController::configRelativePath = QStringLiteral("\\Tessmarin\\Bravilon\\VESK2\\VESK2.ini");
@@ -20,25 +21,21 @@ static const QFileDevice::Permissions writablePermissions(0x7055);
 // The counters take any int from QML, so the comparisons are made where they cannot overflow.
 static bool isFinalOperation(int operation, int total) { return qint64(operation) >= qint64(total) - 1; }
 
-// The new content is written in full under a temporary name in the destination's folder and
-// only then takes the old file's place, so a failed overwrite leaves the old file as it was.
+// The new copy is complete before it takes the old entry's place, so a failed overwrite leaves
+// the old file as it was.
 static bool replaceWithCopy(const QString& sourcePath, const QString& destination)
 {
+    // A folder in the file's place is not ours to replace.
+    if (QFileInfo(destination).isDir())
+        return false;
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile target(destination);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || target.write(chunk) != chunk.size())
-            return false;
-    }
-    if (!target.flush())
+    const QByteArray content = source.readAll();
+    if (content.size() != source.size())
         return false;
     // QFile::copy hands the source's permissions to the copy, and a resource is read-only.
-    return target.setPermissions(source.permissions()) && target.commit();
+    return FileReplacement::replace(destination, content, source.permissions()) == FileReplacement::Outcome::Replaced;
 }
 
 FileOperationsController::FileOperationsController(QObject* parent)
@@ -71,6 +68,11 @@ bool FileOperationsController::copyFile(const QString& folder, const QString& fi
     qDebug() << folder << fileName << sourcePath;
     const QString destination = HostFileSystem::hostPath(folder + fileName);
     const QString source = HostFileSystem::hostPath(sourcePath);
+    // A link is replaced by the copy itself: the file it points to is someone else's and keeps its
+    // bytes and its permissions.
+    const QFileInfo existing(destination);
+    if (existing.isSymLink() && existing.isFile())
+        return replaceWithCopy(source, destination);
     if (!QFile::exists(destination))
         return QFile::copy(source, destination);
     if (!QFile::setPermissions(destination, writablePermissions))
@@ -235,6 +237,11 @@ bool FileOperationsController::updateVeskConfig()
         log(QStringLiteral("Couldn't find vesk2config file..."));
         return false;
     }
+    // Only a regular file is the ini: a FIFO would block the wizard for ever and a device never ends.
+    if (!QFileInfo(hostConfigPath).isFile()) {
+        log(QStringLiteral("Unable to open vesk2config file"));
+        return false;
+    }
     if (!QFile::setPermissions(hostConfigPath, writablePermissions)) {
         log(QStringLiteral("Unable to set permissions on vesk2config file"));
         return false;
@@ -247,7 +254,17 @@ bool FileOperationsController::updateVeskConfig()
             log(QStringLiteral("Unable to open vesk2config file"));
             return false;
         }
-        const QByteArray content = config.readAll();
+        // Read as it is on disk, so that a short read shows against the file's size; text mode
+        // would drop every carriage return, which is done here instead.
+        config.setTextModeEnabled(false);
+        const qint64 size = config.size();
+        QByteArray content = config.readAll();
+        // readAll() hands back what it got before a read error, and that is not the whole file.
+        if (config.error() != QFileDevice::NoError || content.size() < size) {
+            log(QStringLiteral("Unable to open vesk2config file"));
+            return false;
+        }
+        content.replace('\r', QByteArray());
         // Given the whole size: the QByteArray overload would stop at the first zero byte.
         text = QString::fromLatin1(content.constData(), content.size());
     }
@@ -259,14 +276,22 @@ bool FileOperationsController::updateVeskConfig()
     log(QStringLiteral("New replacement: ") + edited->line);
     log(QStringLiteral("Final file: ") + edited->text);
 
-    // The old content stays in place until every byte of the new one is on disk: a failed write
-    // must not cost the user the software's settings.
-    QSaveFile config(hostConfigPath);
-    if (!config.open(QIODevice::WriteOnly | QIODevice::Text))
+    // The ini may be a link; the file it names is the one the software reads.
+    const QString target = QFileInfo(hostConfigPath).canonicalFilePath();
+    if (target.isEmpty())
         return false;
     const QByteArray bytes = HostFileSystem::textModeBytes(edited->text.toLatin1());
-    // commit() alone can report success after a buffered write that a full disk refused.
-    if (config.write(bytes) != bytes.size() || !config.flush())
+    // The old content stays in place until every byte of the new one is on disk: a failed write
+    // must not cost the user the software's settings.
+    switch (FileReplacement::replace(target, bytes, QFile::permissions(target), FileReplacement::Owner::KeepExisting, QIODevice::Text)) {
+    case FileReplacement::Outcome::Replaced:
+        return true;
+    case FileReplacement::Outcome::Failed:
         return false;
-    return config.commit();
+    case FileReplacement::Outcome::OwnerWouldChange:
+        // Another user's file that a new file could not be given back to: written in place, as
+        // the software itself writes it, so that its owner can still change it.
+        return FileReplacement::overwriteInPlace(target, bytes, QIODevice::Text);
+    }
+    return false;
 }

@@ -140,6 +140,8 @@ private slots:
     void failedOverwriteKeepsTheOldFile();
     void indexWithoutAQueuedNameFails_data();
     void indexWithoutAQueuedNameFails();
+    void overwrittenLinkIsReplacedItself_data();
+    void overwrittenLinkIsReplacedItself();
 };
 
 void TestFileOperationsController::exposesTheInterfaceToQml()
@@ -698,6 +700,70 @@ void TestFileOperationsController::indexWithoutAQueuedNameFails()
         QStringList({ QStringLiteral("log: FAIL: failed on file ") + installation + QStringLiteral(", from path "), QStringLiteral("installationFail") }));
     QVERIFY(recorder.matching(QStringLiteral("log: looking for config file")).isEmpty());
     QCOMPARE(prefix.readIni(), iniText.toLatin1());
+}
+
+void TestFileOperationsController::overwrittenLinkIsReplacedItself_data()
+{
+    QTest::addColumn<QString>("pointsTo");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("copied");
+
+    QTest::newRow("link to a file elsewhere: the link gives way, the file keeps its bytes") << QStringLiteral("file") << true << true;
+    QTest::newRow("link to a folder: the copy fails") << QStringLiteral("folder") << true << false;
+    QTest::newRow("dangling link: the copy fails") << QStringLiteral("nothing") << false << false;
+}
+
+void TestFileOperationsController::overwrittenLinkIsReplacedItself()
+{
+    QFETCH(QString, pointsTo);
+    QFETCH(bool, asked);
+    QFETCH(bool, copied);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni(iniText.toLatin1()));
+    const QString package = hostFile(installation, k12.package);
+    const QString elsewhere = prefix.makeFolder(QStringLiteral("Shared plates"));
+    QString target = elsewhere;
+    const QByteArray theirs("someone else's plate definitions");
+    const QFileDevice::Permissions theirPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    if (pointsTo == QLatin1String("file")) {
+        target = elsewhere + QStringLiteral("/K12R-07 as used here.PlateDefinition");
+        QVERIFY(WinePrefix::writeFile(target, theirs));
+        QVERIFY(QFile::setPermissions(target, theirPermissions));
+    } else if (pointsTo == QLatin1String("nothing")) {
+        target = elsewhere + QStringLiteral("/gone.PlateDefinition");
+    }
+    QVERIFY(QFile::link(target, package));
+    const QFileDevice::Permissions targetPermissionsBefore = QFileInfo(target).permissions();
+
+    FileOperationsController controller;
+    queue(controller, { k12 });
+    Recorder recorder(&controller);
+    controller.beginNextFileCopy();
+    if (asked) {
+        QCOMPARE(recorder.take(), QStringList({ QStringLiteral("log: Does file Exist: true"), QStringLiteral("currFileExists") }));
+        controller.duplicateFileOperation(true);
+    }
+    const QString lastEntry = copied
+        ? QStringLiteral("log: doNextFileCopy succeeded")
+        : QStringLiteral("log: FAIL: failed on file ") + installation + k12.package + QStringLiteral(", from path ") + k12.packageResource;
+    QVERIFY2(recorder.events.contains(lastEntry), qPrintable(recorder.events.join(QLatin1Char('\n'))));
+    QCOMPARE(recorder.events.contains(QStringLiteral("installationFail")), !copied);
+
+    const QFileInfo installed(package);
+    QCOMPARE(installed.isSymLink(), !copied);
+    if (copied) {
+        QVERIFY2(sameContent(package, k12.packageResource), "the package is not in the link's place");
+        QVERIFY2(isReadOnly(package), "the installed file must be read-only, as after a plain copy of the resource");
+        QCOMPARE(WinePrefix::readFile(target), theirs);
+        QCOMPARE(QFileInfo(target).permissions(), targetPermissionsBefore);
+    }
+    QCOMPARE(QFileInfo::exists(elsewhere + QStringLiteral("/gone.PlateDefinition")), false);
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        pointsTo == QLatin1String("file") ? QStringList { QStringLiteral("K12R-07 as used here.PlateDefinition") } : QStringList());
+    QCOMPARE(QDir(prefix.installationFolder() + QStringLiteral("/Plates")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+        QStringList({ QStringLiteral("K12R-07-0201.PlateDefinition") }));
 }
 
 QTEST_GUILESS_MAIN(TestFileOperationsController)

@@ -1,6 +1,7 @@
 // The final step of an installation against real ini files in a Wine-style prefix.
 #include "filefaults.h"
 #include "fileoperationscontroller.h"
+#include "iofaults.h"
 #include "wineprefix.h"
 
 #include <QtTest>
@@ -8,6 +9,8 @@
 #include <optional>
 
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +74,14 @@ private slots:
     void failuresEndTheStep();
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
+    void readErrorLeavesTheFileAlone_data();
+    void readErrorLeavesTheFileAlone();
+    void syncErrorKeepsTheOldFile_data();
+    void syncErrorKeepsTheOldFile();
+    void onlyARegularFileIsTheIni_data();
+    void onlyARegularFileIsTheIni();
+    void iniKeepsItsOwner_data();
+    void iniKeepsItsOwner();
 };
 
 void TestVeskConfig::registersThePlates_data()
@@ -176,7 +187,7 @@ void TestVeskConfig::failuresEndTheStep_data()
     QTest::newRow("permissions cannot be set: read-only mount")
         << QStringLiteral("read-only mount") << QStringList { looking, vesk, QStringLiteral("Unable to set permissions on vesk2config file") } << false;
     QTest::newRow("cannot be opened for reading: a folder in its place")
-        << QStringLiteral("folder in its place") << QStringList { looking, vesk, QStringLiteral("Unable to open vesk2config file") } << true;
+        << QStringLiteral("folder in its place") << QStringList { looking, vesk, QStringLiteral("Unable to open vesk2config file") } << false;
     QTest::newRow("cannot be opened for writing: no new file in its folder")
         << QStringLiteral("immutable folder")
         << QStringList { looking, vesk, QStringLiteral("Current vesk2 fc: ") + content, QStringLiteral("New replacement: PlateNames=,A,") + k12,
@@ -265,6 +276,171 @@ void TestVeskConfig::failedWriteKeepsTheOldFile()
     QStringList left = QDir(prefix.iniFolder()).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(QStringLiteral("filler"));
     QCOMPARE(left, QStringList({ QStringLiteral("VESK2.ini") }));
+}
+
+void TestVeskConfig::readErrorLeavesTheFileAlone_data()
+{
+    QTest::addColumn<int>("failsFrom");
+
+    QTest::newRow("read fails after the first 1000 bytes") << 1000;
+    QTest::newRow("read fails at once") << 0;
+}
+
+void TestVeskConfig::readErrorLeavesTheFileAlone()
+{
+    QFETCH(int, failsFrom);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QByteArray content = "[General]\r\nPlateNames=,A\r\n";
+    for (int line = 0; content.size() < 5000; ++line)
+        content += "Setting" + QByteArray::number(line) + "=" + QByteArray(40, 'v') + "\r\n";
+    QVERIFY(prefix.writeIni(content));
+
+    QStringList events;
+    {
+        IoFaults::Scope faults;
+        IoFaults::failReadsFrom("/VESK2.ini", failsFrom);
+        events = runFinalStep({ k12 });
+        QVERIFY2(IoFaults::wasHit(), "the ini was not read through read()");
+    }
+    QCOMPARE(events,
+        QStringList({ QStringLiteral("looking for config file"), QStringLiteral("Vesk file: ") + windowsIniPath(),
+            QStringLiteral("Unable to open vesk2config file"), QStringLiteral("couldNotFindVeskConfig") }));
+    QCOMPARE(prefix.readIni(), content);
+    QCOMPARE(QDir(prefix.iniFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ QStringLiteral("VESK2.ini") }));
+}
+
+void TestVeskConfig::syncErrorKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("the disk reports an I/O error") << EIO << false;
+    QTest::newRow("the file system cannot sync") << EINVAL << true;
+}
+
+void TestVeskConfig::syncErrorKeepsTheOldFile()
+{
+    QFETCH(int, error);
+    QFETCH(bool, written);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    const QByteArray content("[General]\r\nPlateNames=,A\r\n");
+    QVERIFY(prefix.writeIni(content));
+
+    QStringList events;
+    {
+        IoFaults::Scope faults;
+        IoFaults::failSyncsIn(QFile::encodeName(QFileInfo(prefix.iniFolder()).canonicalFilePath()), error);
+        events = runFinalStep({ k12 });
+        QVERIFY2(IoFaults::wasHit(), "the new content was never synced");
+    }
+    QCOMPARE(events.size(), 6);
+    QCOMPARE(events.at(4).left(12), QStringLiteral("Final file: "));
+    QCOMPARE(events.last(), written ? QStringLiteral("workComplete") : QStringLiteral("couldNotFindVeskConfig"));
+    QCOMPARE(prefix.readIni(), written ? QByteArray("[General]\r\nPlateNames=,A,") + k12.toLatin1() + "\r\n" : content);
+    QCOMPARE(QDir(prefix.iniFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ QStringLiteral("VESK2.ini") }));
+}
+
+void TestVeskConfig::onlyARegularFileIsTheIni_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("character device") << QStringLiteral("device");
+    QTest::newRow("link to a character device") << QStringLiteral("link to device");
+    QTest::newRow("link to a regular file is followed") << QStringLiteral("link to file");
+}
+
+void TestVeskConfig::onlyARegularFileIsTheIni()
+{
+    QFETCH(QString, kind);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    const QByteArray ini = QFile::encodeName(prefix.iniPath());
+    // The node the ini path leads to, beside it so that the temporary folder holds everything.
+    const QString node = kind.startsWith(QLatin1String("link")) ? prefix.iniFolder() + QStringLiteral("/elsewhere") : prefix.iniPath();
+    const QByteArray nodeName = QFile::encodeName(node);
+    const mode_t mode = 0640;
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(nodeName.constData(), mode) == 0);
+    } else if (kind.endsWith(QLatin1String("device"))) {
+        // The null device: nothing happens to a machine when a test reads or writes it.
+        if (::mknod(nodeName.constData(), S_IFCHR | mode, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device node here (mknod needs CAP_MKNOD)");
+    } else {
+        QVERIFY(WinePrefix::writeFile(node, "PlateNames=,A\r\n"));
+    }
+    QVERIFY(::chmod(nodeName.constData(), mode) == 0);
+    if (kind.startsWith(QLatin1String("link")))
+        QVERIFY(::symlink("elsewhere", ini.constData()) == 0);
+
+    const QStringList events = runFinalStep({ k12 });
+
+    if (kind == QLatin1String("link to file")) {
+        QCOMPARE(events.last(), QStringLiteral("workComplete"));
+        QVERIFY2(QFileInfo(prefix.iniPath()).isSymLink(), "the link was replaced by a file");
+        QCOMPARE(WinePrefix::readFile(node), QByteArray("PlateNames=,A,") + k12.toLatin1() + "\r\n");
+        QCOMPARE(permissionBits(node), writable);
+        return;
+    }
+    QCOMPARE(events,
+        QStringList({ QStringLiteral("looking for config file"), QStringLiteral("Vesk file: ") + windowsIniPath(),
+            QStringLiteral("Unable to open vesk2config file"), QStringLiteral("couldNotFindVeskConfig") }));
+    struct stat after = {};
+    QVERIFY(::stat(nodeName.constData(), &after) == 0);
+    QCOMPARE(after.st_mode & 07777, mode);
+    QCOMPARE(S_ISFIFO(after.st_mode), kind == QLatin1String("fifo"));
+}
+
+void TestVeskConfig::iniKeepsItsOwner_data()
+{
+    QTest::addColumn<bool>("mayChown");
+
+    QTest::newRow("installer may give the new file back to its owner") << true;
+    QTest::newRow("installer may not: the file is written in place") << false;
+}
+
+void TestVeskConfig::iniKeepsItsOwner()
+{
+    QFETCH(bool, mayChown);
+    if (geteuid() != 0)
+        QSKIP("needs root, to give the ini file to another user");
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    const QByteArray content("[General]\r\nPlateNames=,A\r\n");
+    QVERIFY(prefix.writeIni(content));
+    const QByteArray ini = QFile::encodeName(prefix.iniPath());
+    // An administrator's installer on a user's own file.
+    const uid_t user = 4321;
+    const gid_t group = 8765;
+    QVERIFY(::chown(ini.constData(), user, group) == 0);
+    std::optional<FileFaults::WithoutCapability> noChown;
+    if (!mayChown) {
+        noChown.emplace(CAP_CHOWN);
+        if (!noChown->isDropped())
+            QSKIP("cannot take CAP_CHOWN out of effect here");
+    }
+    struct stat before = {};
+    QVERIFY(::stat(ini.constData(), &before) == 0);
+
+    const QStringList events = runFinalStep({ k12 });
+    noChown.reset();
+
+    QCOMPARE(events.last(), QStringLiteral("workComplete"));
+    QCOMPARE(prefix.readIni(), QByteArray("[General]\r\nPlateNames=,A,") + k12.toLatin1() + "\r\n");
+    struct stat after = {};
+    QVERIFY(::stat(ini.constData(), &after) == 0);
+    QCOMPARE(after.st_uid, user);
+    QCOMPARE(after.st_gid, group);
+    // Written in place when no new file could be given to the user, else replaced by one.
+    QCOMPARE(after.st_ino == before.st_ino, !mayChown);
+    QCOMPARE(permissionBits(prefix.iniPath()), writable);
+    QCOMPARE(QDir(prefix.iniFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ QStringLiteral("VESK2.ini") }));
 }
 
 QTEST_GUILESS_MAIN(TestVeskConfig)

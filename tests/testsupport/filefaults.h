@@ -11,9 +11,11 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace FileFaults {
@@ -54,6 +56,38 @@ public:
 private:
     QString m_path;
     bool m_set;
+};
+
+// One capability of root's taken out of effect for the lifetime of the object (it stays
+// permitted, so it comes back): root without CAP_CHOWN, say, is an installer that may write
+// another user's files but not give files to them.
+class WithoutCapability
+{
+public:
+    explicit WithoutCapability(int capability)
+        : m_capability(capability)
+    {
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        if (::syscall(SYS_capget, &header, m_saved) != 0 || !(m_saved[capability / 32].effective & (1u << (capability % 32))))
+            return;
+        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
+        lowered[capability / 32].effective &= ~(1u << (capability % 32));
+        m_dropped = ::syscall(SYS_capset, &header, lowered) == 0;
+    }
+    ~WithoutCapability()
+    {
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        if (m_dropped)
+            ::syscall(SYS_capset, &header, m_saved);
+    }
+    WithoutCapability(const WithoutCapability&) = delete;
+    WithoutCapability& operator=(const WithoutCapability&) = delete;
+    bool isDropped() const { return m_dropped; }
+
+private:
+    int m_capability;
+    __user_cap_data_struct m_saved[2] {};
+    bool m_dropped = false;
 };
 
 // A file system mounted over a folder, unmounted with the object so that the folder around it can

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+
+// Disk errors on demand: a test program that links iofaults.cpp has its own read() and fsync(),
+// which every caller in the process reaches, Qt's file engine included. They pass each call on to
+// the kernel unless a fault below is armed for the file the call is made on.
+namespace IoFaults {
+// read() of a file whose path ends with pathSuffix fails with EIO once the file position has
+// reached offset; a read that would cross it returns the bytes up to it first.
+void failReadsFrom(const QByteArray& pathSuffix, long long offset);
+// fsync() and fdatasync() of a file in the folder (named by its canonical path) fail with the
+// given errno, also of a file that has no name there yet.
+void failSyncsIn(const QByteArray& folder, int error);
+void clear();
+
+// Whether a fault was hit since it was armed: a test that expects one can tell it was reached.
+bool wasHit();
+
+class Scope
+{
+public:
+    Scope() = default;
+    ~Scope() { clear(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+};
+} // namespace IoFaults
