@@ -78,12 +78,23 @@ Item {
         id: overWriteWarning
 
         property string existingFileName: importProgressPage.currentFileText
+        property double shownAt: 0
+
+        // The next question comes back at the same place within a double click of the last
+        // answer; a click that early was aimed at the question before and answers nothing.
+        function answer(shouldOverwrite) {
+            if (Date.now() - shownAt < Qt.styleHints.mouseDoubleClickInterval)
+                return
+            visible = false
+            operationsManager.duplicateFileOperation(shouldOverwrite)
+        }
 
         visible: false
         color: Qt.rgba(0, 0, 0, 0.5)
 
         onVisibleChanged: {
             if (visible) {
+                shownAt = Date.now()
                 width = importProgressPage.width
                 height = importProgressPage.height
             } else {
@@ -123,10 +134,7 @@ Item {
             anchors.margins: 15
             text: qsTr("Continue")
 
-            onClicked: {
-                overWriteWarning.visible = false
-                operationsManager.duplicateFileOperation(true)
-            }
+            onClicked: overWriteWarning.answer(true)
         }
 
         Button {
@@ -137,10 +145,7 @@ Item {
             anchors.margins: 15
             text: qsTr("Skip")
 
-            onClicked: {
-                overWriteWarning.visible = false
-                operationsManager.duplicateFileOperation(false)
-            }
+            onClicked: overWriteWarning.answer(false)
         }
     }
 }

@@ -44,7 +44,14 @@ void TestCurrentInstallationChecker::pathifyConvertsAndLogs_data()
     QTest::newRow("URL with a host keeps file:") << QStringLiteral("file://server/share") << QStringLiteral("file:\\\\server\\share");
     QTest::newRow("already converted comes back unchanged") << QStringLiteral("C:\\Program Files (x86)\\XKQ Tessmarin\\Bravilon\\VESK2")
                                                             << QStringLiteral("C:\\Program Files (x86)\\XKQ Tessmarin\\Bravilon\\VESK2");
-    QTest::newRow("no percent decoding or trimming") << QStringLiteral(" file:///C:/My%20Plates ") << QStringLiteral(" C:\\My%20Plates ");
+    QTest::newRow("no trimming, and a text that is not a URL is not decoded")
+        << QStringLiteral(" file:///C:/My%20Plates ") << QStringLiteral(" C:\\My%20Plates ");
+    QTest::newRow("escapes of a dialog URL are decoded") << QStringLiteral("file:///C:/Lab %232 100%25/Why%3F") << QStringLiteral("C:\\Lab #2 100%\\Why?");
+    QTest::newRow("escaped UTF-8 becomes its letters")
+        << QStringLiteral("file:///C:/Gr%C3%BC%C3%9Fe/M\u00fcller") << QStringLiteral("C:\\Gr\u00fc\u00dfe\\M\u00fcller");
+    QTest::newRow("URL with a host is decoded too") << QStringLiteral("file://server/Lab%20%232") << QStringLiteral("file:\\\\server\\Lab #2");
+    QTest::newRow("a path is never decoded, so converting twice is converting once")
+        << QStringLiteral("C:\\Lab %41 100%25") << QStringLiteral("C:\\Lab %41 100%25");
     QTest::newRow("unix folder from the dialog") << QStringLiteral("file:///tmp/inst") << QStringLiteral("tmp\\inst");
     QTest::newRow("empty") << QString() << QString();
 }

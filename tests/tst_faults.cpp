@@ -57,7 +57,7 @@ QString installBothPlates(WizardDriver& wizard, const QString& answer = QStringL
             return QStringLiteral("<stuck on ") + wizard.currentDocument() + QLatin1Char('>');
         if (endPages.contains(wizard.currentDocument()))
             break;
-        if (!WizardDriver::click(wizard.item(answer)))
+        if (!WizardDriver::answer(wizard.item(answer)))
             return QStringLiteral("<no ") + answer + QLatin1Char('>');
     }
     wizard.waitUntilSettled();

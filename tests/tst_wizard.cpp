@@ -227,6 +227,8 @@ private slots:
     void runEndsOnThePageOfItsOutcome();
     void secondRunAsksBeforeEachOverwrite_data();
     void secondRunAsksBeforeEachOverwrite();
+    void doubleClickAnswersOnlyTheQuestionItWasMeantFor_data();
+    void doubleClickAnswersOnlyTheQuestionItWasMeantFor();
     void folderChosenInTheDialog_data();
     void folderChosenInTheDialog();
     void backShowsTheFolderPageAsItWasLeft();
@@ -600,7 +602,7 @@ void TestWizard::secondRunAsksBeforeEachOverwrite()
         QCOMPARE(wizard.text(QStringLiteral("errorText")), question);
 
         const bool overwrite = answers.at(index) == QLatin1Char('c');
-        QVERIFY(WizardDriver::click(wizard.item(overwrite ? QStringLiteral("acceptButton") : QStringLiteral("revertButton"))));
+        QVERIFY(WizardDriver::answer(wizard.item(overwrite ? QStringLiteral("acceptButton") : QStringLiteral("revertButton"))));
         QVERIFY2(!overlay->isVisible(), "the question stayed on screen after the answer");
         QCOMPARE(overlay->size(), QSizeF(0, 0));
         // A kept file counts as done just like a copied one.
@@ -622,34 +624,104 @@ void TestWizard::secondRunAsksBeforeEachOverwrite()
     finishEndsTheProgram(wizard);
 }
 
+void TestWizard::doubleClickAnswersOnlyTheQuestionItWasMeantFor_data()
+{
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("double click on Continue") << QStringLiteral("acceptButton");
+    QTest::newRow("double click on Skip") << QStringLiteral("revertButton");
+}
+
+void TestWizard::doubleClickAnswersOnlyTheQuestionItWasMeantFor()
+{
+    QFETCH(QString, button);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni(iniBefore));
+    // An earlier run's package and guide of the first plate: two questions, one after the other.
+    const QString package = prefix.installationFolder() + QStringLiteral("/Plates/") + p38q.package;
+    const QString guide = prefix.installationFolder() + QStringLiteral("/Help/") + p38q.guide;
+    QVERIFY(WinePrefix::writeFile(package, "an earlier package"));
+    QVERIFY(WinePrefix::writeFile(guide, "an earlier guide"));
+
+    WizardDriver wizard;
+    QVERIFY(wizard.load());
+    RunRecorder recorder(wizard);
+    goToSelection(wizard);
+    if (QTest::currentTestFailed())
+        return;
+    import(wizard, recorder, { p38q, k12r }, defaultFolder);
+    if (QTest::currentTestFailed())
+        return;
+    QQuickItem* overlay = wizard.item(QStringLiteral("overWriteWarning"));
+    QTRY_VERIFY(overlay->isVisible());
+    QVERIFY(wizard.waitUntilSettled());
+
+    QVERIFY(WizardDriver::answer(wizard.item(button)));
+    QElapsedTimer sinceFirstClick;
+    sinceFirstClick.start();
+    // The guide's question takes the package's place 300 ms later; the double click's second
+    // click lands on it 380 ms after the first, well inside the double-click interval.
+    QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible(), 5000);
+    QCOMPARE(wizard.text(QStringLiteral("errorText")),
+        QStringLiteral("An existing file name already exists for ") + p38q.guideTarget() + QStringLiteral(", overwrite?"));
+    QTest::qWait(qMax<qint64>(0, 380 - sinceFirstClick.elapsed()));
+    QVERIFY(WizardDriver::click(wizard.item(button)));
+    QTest::qWait(500);
+    QVERIFY2(overlay->isVisible(), "a click meant for the question before answered this one");
+    QCOMPARE(wizard.operations()->currentOperation(), 1);
+    QCOMPARE(WinePrefix::readFile(guide), QByteArray("an earlier guide"));
+    QCOMPARE(recorder.engineCalls.filter(QStringLiteral("shouldOverwrite")).size(), 1);
+
+    // Answered on purpose, the question goes as any other.
+    QVERIFY(WizardDriver::answer(wizard.item(QStringLiteral("revertButton"))));
+    QVERIFY(!overlay->isVisible());
+    QVERIFY(wizard.waitForDocument(QStringLiteral("FinishPage.qml"), 20000));
+    const bool overwritten = button == QLatin1String("acceptButton");
+    QCOMPARE(WinePrefix::readFile(package), overwritten ? resource(p38q.packageResource()) : QByteArray("an earlier package"));
+    QCOMPARE(WinePrefix::readFile(guide), QByteArray("an earlier guide"));
+    QCOMPARE(wizard.logLinesAfterOpening(),
+        linesOf(queueEntries({ p38q, k12r }, defaultFolder) + copyEntries(overwritten ? QStringLiteral("csnn") : QStringLiteral("ssnn"), 5)
+            + registrationEntries(iniBefore, iniWith({ p38q, k12r }))));
+}
+
 void TestWizard::folderChosenInTheDialog_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("installsIntoChosen");
+    QTest::addColumn<QString>("folder");
 
-    QTest::newRow("chosen, then Continue: the import goes there") << QStringList { QStringLiteral("choose"), QStringLiteral("continue") } << true;
+    const QString other = QStringLiteral("Data/Other Inst");
+    QTest::newRow("chosen, then Continue: the import goes there") << QStringList { QStringLiteral("choose"), QStringLiteral("continue") } << true << other;
     QTest::newRow("chosen, Continue, chosen again, then Revert: back to the default")
-        << QStringList { QStringLiteral("choose"), QStringLiteral("continue"), QStringLiteral("choose"), QStringLiteral("revert") } << false;
+        << QStringList { QStringLiteral("choose"), QStringLiteral("continue"), QStringLiteral("choose"), QStringLiteral("revert") } << false << other;
     QTest::newRow("chosen twice, Change clicked under the open question, then Continue")
-        << QStringList { QStringLiteral("choose"), QStringLiteral("choose"), QStringLiteral("continue") } << true;
-    QTest::newRow("chosen, then Next under the open question: the engine's folder holds") << QStringList { QStringLiteral("choose") } << false;
-    QTest::newRow("dialog cancelled: nothing changes") << QStringList { QStringLiteral("cancel") } << false;
+        << QStringList { QStringLiteral("choose"), QStringLiteral("choose"), QStringLiteral("continue") } << true << other;
+    QTest::newRow("chosen, then Next under the open question: the engine's folder holds") << QStringList { QStringLiteral("choose") } << false << other;
+    QTest::newRow("dialog cancelled: nothing changes") << QStringList { QStringLiteral("cancel") } << false << other;
+    // Names that a file URL spells with escapes, and one that looks like an escape itself.
+    QTest::newRow("a name with '#', '%' and '?' is found as it was chosen")
+        << QStringList { QStringLiteral("choose"), QStringLiteral("continue") } << true << QStringLiteral("Data/Lab #2 100%/Why? %41");
 }
 
 void TestWizard::folderChosenInTheDialog()
 {
     QFETCH(QStringList, steps);
     QFETCH(bool, installsIntoChosen);
+    QFETCH(QString, folder);
 
     WinePrefix prefix;
     QVERIFY(prefix.isValid());
     QVERIFY(prefix.writeIni(iniBefore));
-    const QString chosen = prefix.makeFolder(QStringLiteral("Data/Other Inst"));
-    prefix.makeFolder(QStringLiteral("Data/Other Inst/Plates"));
-    prefix.makeFolder(QStringLiteral("Data/Other Inst/Help"));
+    const QString chosen = prefix.makeFolder(folder);
+    prefix.makeFolder(folder + QStringLiteral("/Plates"));
+    prefix.makeFolder(folder + QStringLiteral("/Help"));
     const QString chosenUrl = QUrl::fromLocalFile(chosen).toString();
-    // The dialog's URL in Windows form: "file:///" dropped, "/" turned into "\".
-    const QString chosenShown = QString(chosenUrl).remove(QStringLiteral("file:///")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    // The dialog's URL in Windows form: the folder's own name, "file:///" dropped (and with it
+    // the leading "/" of a Linux path), "/" turned into "\".
+    QVERIFY(chosen.startsWith(QLatin1Char('/')));
+    const QString chosenShown = chosen.mid(1).replace(QLatin1Char('/'), QLatin1Char('\\'));
 
     WizardDriver wizard;
     QVERIFY(wizard.load());

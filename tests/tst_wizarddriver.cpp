@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSet>
+#include <QStyleHints>
 #include <QtTest>
 
 WizardDriver::WizardDriver()
@@ -212,6 +213,12 @@ bool WizardDriver::clickAt(QQuickItem* item, const QPointF& localPoint)
         return false;
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(localPoint).toPoint());
     return true;
+}
+
+bool WizardDriver::answer(QQuickItem* button)
+{
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    return click(button);
 }
 
 QString WizardDriver::logPath() const

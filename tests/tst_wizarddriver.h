@@ -64,6 +64,9 @@ public:
     // when the item is not shown.
     static bool click(QQuickItem* item);
     static bool clickAt(QQuickItem* item, const QPointF& localPoint);
+    // A click on a button of a question that has just come up, made as a person makes it: later
+    // than a double click after the question appeared, since the wizard ignores a click that early.
+    static bool answer(QQuickItem* button);
 
     // The update log of this run: its path and its entries after the opening one, split into
     // lines; CR LF line ends are checked and removed.

@@ -310,12 +310,12 @@ void TestWizardLook::progressPage()
     QVERIFY(overlay->isVisible());
     checkOverlay(page, overlay, WizardDriver::picture(wizard.window()));
     save(wizard.window(), QStringLiteral("06-progress-page-question-package"));
-    QVERIFY(WizardDriver::click(byId(overlay, "revertButton")));
+    QVERIFY(WizardDriver::answer(byId(overlay, "revertButton")));
     QTRY_VERIFY(overlay->isVisible());
     checkOverlay(page, overlay, WizardDriver::picture(wizard.window()));
     save(wizard.window(), QStringLiteral("07-progress-page-question-guide"));
     // Checked and taken before the engine's next step, 300 ms away, can change the page.
-    QVERIFY(WizardDriver::click(byId(overlay, "revertButton")));
+    QVERIFY(WizardDriver::answer(byId(overlay, "revertButton")));
     QCOMPARE(line->property("text").toString(), QStringLiteral("Copying: \\Plates\\K12R-07-0201.PlateDefinition"));
     QCOMPARE(counter->property("text").toString(), QStringLiteral("3 / 5"));
     QCOMPARE(bar->property("value").toDouble(), 0.4);

@@ -30,10 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(!converted.contains(prefix), "a file:/// is left");
     require(WindowsPath::fromUrl(converted) == converted, "converting twice differs from converting once");
     // The prefix cannot overlap itself, so each occurrence found in the input is one removal.
-    require(path.size() - converted.size() == prefix.size() * path.count(prefix), "more or less than the prefixes was removed");
-    if (!path.contains(prefix)) {
-        QString slashesOnly = path;
-        require(converted == slashesOnly.replace(QLatin1Char('/'), QLatin1Char('\\')), "a path without a prefix changed beyond its slashes");
+    const int removed = prefix.size() * path.count(prefix);
+    if (path.startsWith(QLatin1String("file:/"))) {
+        // A file URL's escapes are decoded, and an escape is never shorter than what it stands for.
+        require(converted.size() <= path.size() - removed, "decoding made the text longer");
+    } else {
+        require(path.size() - converted.size() == removed, "more or less than the prefixes was removed");
+        if (!path.contains(prefix)) {
+            QString slashesOnly = path;
+            require(converted == slashesOnly.replace(QLatin1Char('/'), QLatin1Char('\\')), "a path without a prefix changed beyond its slashes");
+        }
     }
     return 0;
 }
