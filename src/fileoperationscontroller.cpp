@@ -25,9 +25,6 @@ static bool isFinalOperation(int operation, int total) { return qint64(operation
 // the old file as it was.
 static bool replaceWithCopy(const QString& sourcePath, const QString& destination)
 {
-    // A folder in the file's place is not ours to replace.
-    if (QFileInfo(destination).isDir())
-        return false;
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         return false;
@@ -73,9 +70,12 @@ bool FileOperationsController::copyFile(const QString& folder, const QString& fi
     const QFileInfo existing(destination);
     if (existing.isSymLink() && existing.isFile())
         return replaceWithCopy(source, destination);
-    if (!QFile::exists(destination))
+    if (!existing.exists())
         return QFile::copy(source, destination);
     if (!QFile::setPermissions(destination, writablePermissions))
+        return false;
+    // A folder in the file's place is not ours to replace.
+    if (existing.isDir())
         return false;
     return replaceWithCopy(source, destination);
 }
@@ -233,12 +233,13 @@ bool FileOperationsController::updateVeskConfig()
     log(QStringLiteral("Vesk file: ") + configPath);
 
     const QString hostConfigPath = HostFileSystem::hostPath(configPath);
-    if (!QFile::exists(hostConfigPath)) {
+    const QFileInfo entry(hostConfigPath);
+    if (!entry.exists()) {
         log(QStringLiteral("Couldn't find vesk2config file..."));
         return false;
     }
     // Only a regular file is the ini: a FIFO would block the wizard for ever and a device never ends.
-    if (!QFileInfo(hostConfigPath).isFile()) {
+    if (!entry.isFile()) {
         log(QStringLiteral("Unable to open vesk2config file"));
         return false;
     }
@@ -277,13 +278,13 @@ bool FileOperationsController::updateVeskConfig()
     log(QStringLiteral("Final file: ") + edited->text);
 
     // The ini may be a link; the file it names is the one the software reads.
-    const QString target = QFileInfo(hostConfigPath).canonicalFilePath();
+    const QString target = entry.canonicalFilePath();
     if (target.isEmpty())
         return false;
     const QByteArray bytes = HostFileSystem::textModeBytes(edited->text.toLatin1());
     // The old content stays in place until every byte of the new one is on disk: a failed write
     // must not cost the user the software's settings.
-    switch (FileReplacement::replace(target, bytes, QFile::permissions(target), FileReplacement::Owner::KeepExisting, QIODevice::Text)) {
+    switch (FileReplacement::replace(target, bytes, writablePermissions, FileReplacement::Owner::KeepExisting, QIODevice::Text)) {
     case FileReplacement::Outcome::Replaced:
         return true;
     case FileReplacement::Outcome::Failed:

@@ -30,23 +30,27 @@ static bool createBeside(QFile& file, const QString& path)
     return false;
 }
 
+// QFile::remove() gives up when closing reports an error, as it does on a full disk.
+static void discard(QFile& file)
+{
+    file.close();
+    QFile::remove(file.fileName());
+}
+
 Outcome replace(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions, Owner owner, QIODevice::OpenMode mode)
 {
     QFile replacement;
     if (!createBeside(replacement, path))
         return Outcome::Failed;
-    Outcome outcome = Outcome::Failed;
     if (owner == Owner::KeepExisting && !HostFileSystem::takeOwnership(replacement, path)) {
-        outcome = Outcome::OwnerWouldChange;
-    } else {
-        replacement.setTextModeEnabled(mode.testFlag(QIODevice::Text));
-        if (writeThrough(replacement, content) && replacement.setPermissions(permissions) && HostFileSystem::replaceEntry(replacement.fileName(), path))
-            return Outcome::Replaced;
+        discard(replacement);
+        return Outcome::OwnerWouldChange;
     }
-    // QFile::remove() gives up when closing reports an error, as it does on a full disk.
-    replacement.close();
-    QFile::remove(replacement.fileName());
-    return outcome;
+    replacement.setTextModeEnabled(mode.testFlag(QIODevice::Text));
+    if (writeThrough(replacement, content) && replacement.setPermissions(permissions) && HostFileSystem::replaceEntry(replacement.fileName(), path))
+        return Outcome::Replaced;
+    discard(replacement);
+    return Outcome::Failed;
 }
 
 bool overwriteInPlace(const QString& path, const QByteArray& content, QIODevice::OpenMode mode)
