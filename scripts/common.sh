@@ -10,6 +10,7 @@ PACKAGES=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls qml-module-qtquick-controls2
     qml-module-qtquick-templates2 qml-module-qtquick-dialogs qml-module-qtquick-privatewidgets
     qml-module-qt-labs-folderlistmodel qml-module-qt-labs-settings qml-module-qtquick-layouts
+    libacl1-dev libattr1-dev
 )
 TEST_PACKAGES=(
     binutils-mingw-w64-i686 poppler-utils unzip python3 e2fsprogs util-linux

@@ -21,9 +21,9 @@ static const QFileDevice::Permissions writablePermissions(0x7055);
 // The counters take any int from QML, so the comparisons are made where they cannot overflow.
 static bool isFinalOperation(int operation, int total) { return qint64(operation) >= qint64(total) - 1; }
 
-// The new copy is complete before it takes the old entry's place, so a failed overwrite leaves
-// the old file as it was.
-static bool replaceWithCopy(const QString& sourcePath, const QString& destination)
+// The copy is complete and on the disk before it takes the target's name, so a failed copy
+// leaves whatever stood there as it was, and nothing where nothing stood.
+static bool copyInFull(const QString& sourcePath, const QString& destination)
 {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
@@ -31,7 +31,7 @@ static bool replaceWithCopy(const QString& sourcePath, const QString& destinatio
     const QByteArray content = source.readAll();
     if (content.size() != source.size())
         return false;
-    // QFile::copy hands the source's permissions to the copy, and a resource is read-only.
+    // A copy has its source's permissions, and a resource is read-only.
     return FileReplacement::replace(destination, content, source.permissions()) == FileReplacement::Outcome::Replaced;
 }
 
@@ -65,19 +65,17 @@ bool FileOperationsController::copyFile(const QString& folder, const QString& fi
     qDebug() << folder << fileName << sourcePath;
     const QString destination = HostFileSystem::hostPath(folder + fileName);
     const QString source = HostFileSystem::hostPath(sourcePath);
-    // A link is replaced by the copy itself: the file it points to is someone else's and keeps its
-    // bytes and its permissions.
+    // A link of any kind is replaced by the copy itself, and never followed: what it points to is
+    // someone else's and keeps its bytes and its permissions.
     const QFileInfo existing(destination);
-    if (existing.isSymLink() && existing.isFile())
-        return replaceWithCopy(source, destination);
-    if (!existing.exists())
-        return QFile::copy(source, destination);
-    if (!QFile::setPermissions(destination, writablePermissions))
-        return false;
-    // A folder in the file's place is not ours to replace.
-    if (existing.isDir())
-        return false;
-    return replaceWithCopy(source, destination);
+    if (!existing.isSymLink() && existing.exists()) {
+        if (!QFile::setPermissions(destination, writablePermissions))
+            return false;
+        // A folder in the file's place is not ours to replace.
+        if (existing.isDir())
+            return false;
+    }
+    return copyInFull(source, destination);
 }
 
 void FileOperationsController::setProgress(double newProgress)
@@ -248,7 +246,8 @@ bool FileOperationsController::updateVeskConfig()
         return false;
     }
 
-    QString text;
+    // The bytes as they are on disk, which a failed write in place puts back.
+    QByteArray onDisk;
     {
         QFile config(hostConfigPath);
         if (!config.open(QIODevice::ReadWrite | QIODevice::Text)) {
@@ -259,16 +258,16 @@ bool FileOperationsController::updateVeskConfig()
         // would drop every carriage return, which is done here instead.
         config.setTextModeEnabled(false);
         const qint64 size = config.size();
-        QByteArray content = config.readAll();
+        onDisk = config.readAll();
         // readAll() hands back what it got before a read error, and that is not the whole file.
-        if (config.error() != QFileDevice::NoError || content.size() < size) {
+        if (config.error() != QFileDevice::NoError || onDisk.size() < size) {
             log(QStringLiteral("Unable to open vesk2config file"));
             return false;
         }
-        content.replace('\r', QByteArray());
-        // Given the whole size: the QByteArray overload would stop at the first zero byte.
-        text = QString::fromLatin1(content.constData(), content.size());
     }
+    const QByteArray content = QByteArray(onDisk).replace('\r', QByteArray());
+    // Given the whole size: the QByteArray overload would stop at the first zero byte.
+    const QString text = QString::fromLatin1(content.constData(), content.size());
     log(QStringLiteral("Current vesk2 fc: ") + text);
 
     const std::optional<PlateNamesLine::Edited> edited = PlateNamesLine::addEntries(text, enableTexts);
@@ -281,18 +280,18 @@ bool FileOperationsController::updateVeskConfig()
     const QString target = entry.canonicalFilePath();
     if (target.isEmpty())
         return false;
-    const QByteArray bytes = HostFileSystem::textModeBytes(edited->text.toLatin1());
+    // CR LF line ends, as text mode writes them on Windows; made here, so that the length on the
+    // disk is known before the write.
+    const QByteArray bytes = edited->text.toLatin1().replace('\n', "\r\n");
     // The old content stays in place until every byte of the new one is on disk: a failed write
     // must not cost the user the software's settings.
-    switch (FileReplacement::replace(target, bytes, writablePermissions, FileReplacement::Owner::KeepExisting, QIODevice::Text)) {
+    switch (FileReplacement::replace(target, bytes, writablePermissions, FileReplacement::Identity::KeepExisting)) {
     case FileReplacement::Outcome::Replaced:
         return true;
     case FileReplacement::Outcome::Failed:
         return false;
-    case FileReplacement::Outcome::OwnerWouldChange:
-        // Another user's file that a new file could not be given back to: written in place, as
-        // the software itself writes it, so that its owner can still change it.
-        return FileReplacement::overwriteInPlace(target, bytes, QIODevice::Text);
+    case FileReplacement::Outcome::MustWriteInPlace:
+        return FileReplacement::overwriteInPlace(target, bytes, onDisk);
     }
     return false;
 }

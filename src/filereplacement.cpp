@@ -6,10 +6,10 @@
 #include <QRandomGenerator>
 
 namespace FileReplacement {
-// Writes, flushes and syncs; close() afterwards can still report what the disk refused.
-static bool writeThrough(QFileDevice& file, const QByteArray& content)
+// Flushes and syncs what was written; close() afterwards can still report what the disk refused.
+static bool commit(QFileDevice& file)
 {
-    if (file.write(content) != content.size() || !file.flush() || !HostFileSystem::syncToDisk(file))
+    if (!file.flush() || !HostFileSystem::syncToDisk(file))
         return false;
     file.close();
     return file.error() == QFileDevice::NoError;
@@ -37,25 +37,42 @@ static void discard(QFile& file)
     QFile::remove(file.fileName());
 }
 
-Outcome replace(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions, Owner owner, QIODevice::OpenMode mode)
+Outcome replace(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions, Identity identity)
 {
+    const bool keep = identity == Identity::KeepExisting;
+    // A new file would take only one of the names; the others would keep the old content.
+    if (keep && HostFileSystem::linkCount(path) > 1)
+        return Outcome::MustWriteInPlace;
     QFile replacement;
     if (!createBeside(replacement, path))
-        return Outcome::Failed;
-    if (owner == Owner::KeepExisting && !HostFileSystem::takeOwnership(replacement, path)) {
+        return keep ? Outcome::MustWriteInPlace : Outcome::Failed;
+    if (keep && !HostFileSystem::copyOwnerAclAndAttributes(replacement, path)) {
         discard(replacement);
-        return Outcome::OwnerWouldChange;
+        return Outcome::MustWriteInPlace;
     }
-    replacement.setTextModeEnabled(mode.testFlag(QIODevice::Text));
-    if (writeThrough(replacement, content) && replacement.setPermissions(permissions) && HostFileSystem::replaceEntry(replacement.fileName(), path))
+    const bool complete = replacement.write(content) == content.size() && commit(replacement) && replacement.setPermissions(permissions);
+    if (complete && (keep ? HostFileSystem::replaceKeepingIdentity(replacement.fileName(), path) : HostFileSystem::moveOver(replacement.fileName(), path)))
         return Outcome::Replaced;
     discard(replacement);
     return Outcome::Failed;
 }
 
-bool overwriteInPlace(const QString& path, const QByteArray& content, QIODevice::OpenMode mode)
+// Never creates the file: it must still be the one that was read.
+static bool writeInPlace(const QString& path, const QByteArray& content)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate | mode) && writeThrough(file, content);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return false;
+    return HostFileSystem::reserveSpace(file, content.size()) && file.write(content) == content.size() && file.resize(content.size()) && commit(file);
+}
+
+bool overwriteInPlace(const QString& path, const QByteArray& content, const QByteArray& previousContent)
+{
+    if (writeInPlace(path, content))
+        return true;
+    // The old bytes fit where they stood before; whatever this write reached of the new ones is
+    // taken back.
+    writeInPlace(path, previousContent);
+    return false;
 }
 } // namespace FileReplacement

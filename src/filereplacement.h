@@ -11,21 +11,24 @@ namespace FileReplacement {
 enum class Outcome {
     Replaced,
     Failed,
-    // A new file would not have the old one's owner and group, and this process may not give
-    // them to it; nothing was changed.
-    OwnerWouldChange,
+    // A new file could not keep all that the old one has (its other names, owner, group, ACL or
+    // attributes), or none can be made beside it; nothing was changed.
+    MustWriteInPlace,
 };
 
-enum class Owner {
-    Writer,
+enum class Identity {
+    // The new file is the writer's, with the given permissions; an entry of any kind at the path,
+    // a link included, gives way to it.
+    New,
+    // The new file takes the existing file's place as that file: same names, owner, group, ACL
+    // and extended attributes, and the given permissions.
     KeepExisting,
 };
 
-// mode may add QIODevice::Text, which on Windows writes every "\n" as CR LF.
-Outcome replace(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions, Owner owner = Owner::Writer,
-    QIODevice::OpenMode mode = QIODevice::NotOpen);
+Outcome replace(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions, Identity identity = Identity::New);
 
-// Empties the file and writes the content into it, keeping the file itself with its owner. Not
-// guarded: a failure can leave the file short, and is reported.
-bool overwriteInPlace(const QString& path, const QByteArray& content, QIODevice::OpenMode mode = QIODevice::NotOpen);
+// Writes the content over the existing file itself, which keeps everything but its content.
+// Room for it is reserved first, and if any step fails the previous content is put back, so
+// that the file is never left short.
+bool overwriteInPlace(const QString& path, const QByteArray& content, const QByteArray& previousContent);
 } // namespace FileReplacement

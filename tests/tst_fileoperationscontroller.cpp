@@ -1,6 +1,7 @@
 #include "filefaults.h"
 #include "fileoperationscontroller.h"
 #include "host/hostfilesystem.h"
+#include "iofaults.h"
 #include "wineprefix.h"
 
 #include <QtTest>
@@ -8,6 +9,9 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -138,6 +142,8 @@ private slots:
     void failureInTheMiddleStopsTheSequence();
     void failedOverwriteKeepsTheOldFile_data();
     void failedOverwriteKeepsTheOldFile();
+    void freshCopyIsCheckedToItsEnd_data();
+    void freshCopyIsCheckedToItsEnd();
     void indexWithoutAQueuedNameFails_data();
     void indexWithoutAQueuedNameFails();
     void overwrittenLinkIsReplacedItself_data();
@@ -661,6 +667,58 @@ void TestFileOperationsController::failedOverwriteKeepsTheOldFile()
     QCOMPARE(left, QStringList({ QStringLiteral("K12R-07-0201.PlateDefinition") }));
 }
 
+void TestFileOperationsController::freshCopyIsCheckedToItsEnd_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("copied");
+
+    QTest::newRow("sync reports an I/O error") << QStringLiteral("fsync") << EIO << false;
+    // NFS reports a write that the server refused when the file is closed.
+    QTest::newRow("close reports a deferred write error") << QStringLiteral("close") << EIO << false;
+    QTest::newRow("the file system cannot sync") << QStringLiteral("fsync") << EINVAL << true;
+}
+
+void TestFileOperationsController::freshCopyIsCheckedToItsEnd()
+{
+    QFETCH(QString, call);
+    QFETCH(int, error);
+    QFETCH(bool, copied);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni(iniText.toLatin1()));
+    const QString plates = prefix.installationFolder() + QStringLiteral("/Plates");
+    const QString package = hostFile(installation, k12.package);
+
+    FileOperationsController controller;
+    queue(controller, { k12 });
+    Recorder recorder(&controller);
+    {
+        IoFaults::Scope faults;
+        const QByteArray folder = QFile::encodeName(QFileInfo(plates).canonicalFilePath());
+        if (call == QLatin1String("close"))
+            IoFaults::failClosesIn(folder, error);
+        else
+            IoFaults::failSyncsIn(folder, error);
+        controller.beginNextFileCopy();
+        QVERIFY2(IoFaults::wasHit(), qPrintable(QStringLiteral("the copy never reached ") + call));
+    }
+
+    QStringList expected { QStringLiteral("log: Does file Exist: false") };
+    if (copied)
+        expected << QStringLiteral("log: doNextFileCopy succeeded") << QStringLiteral("currentOperationChanged(1)") << progressEvent(1.0 / 3)
+                 << QStringLiteral("nextFile");
+    else
+        expected << QStringLiteral("log: FAIL: failed on file ") + installation + k12.package + QStringLiteral(", from path ") + k12.packageResource
+                 << QStringLiteral("installationFail");
+    QCOMPARE(recorder.take(), expected);
+    QCOMPARE(QDir(plates).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+        copied ? QStringList { QStringLiteral("K12R-07-0201.PlateDefinition") } : QStringList());
+    if (copied)
+        QVERIFY(sameContent(package, k12.packageResource));
+}
+
 void TestFileOperationsController::indexWithoutAQueuedNameFails_data()
 {
     QTest::addColumn<int>("total");
@@ -704,18 +762,21 @@ void TestFileOperationsController::indexWithoutAQueuedNameFails()
 
 void TestFileOperationsController::overwrittenLinkIsReplacedItself_data()
 {
-    QTest::addColumn<QString>("pointsTo");
+    QTest::addColumn<QString>("standing");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("copied");
 
-    QTest::newRow("link to a file elsewhere: the link gives way, the file keeps its bytes") << QStringLiteral("file") << true << true;
-    QTest::newRow("link to a folder: the copy fails") << QStringLiteral("folder") << true << false;
-    QTest::newRow("dangling link: the copy fails") << QStringLiteral("nothing") << false << false;
+    QTest::newRow("link to a file elsewhere: the link gives way, the file keeps its bytes") << QStringLiteral("link to file") << true << true;
+    QTest::newRow("link to a private folder: the folder stays private") << QStringLiteral("link to folder") << true << true;
+    QTest::newRow("link to a device node: the node keeps its mode") << QStringLiteral("link to device") << true << true;
+    // Nothing exists there, so nothing is asked.
+    QTest::newRow("dangling link: the link gives way") << QStringLiteral("dangling link") << false << true;
+    QTest::newRow("a real folder in the file's place: the copy fails") << QStringLiteral("folder") << true << false;
 }
 
 void TestFileOperationsController::overwrittenLinkIsReplacedItself()
 {
-    QFETCH(QString, pointsTo);
+    QFETCH(QString, standing);
     QFETCH(bool, asked);
     QFETCH(bool, copied);
 
@@ -724,18 +785,33 @@ void TestFileOperationsController::overwrittenLinkIsReplacedItself()
     QVERIFY(prefix.writeIni(iniText.toLatin1()));
     const QString package = hostFile(installation, k12.package);
     const QString elsewhere = prefix.makeFolder(QStringLiteral("Shared plates"));
-    QString target = elsewhere;
     const QByteArray theirs("someone else's plate definitions");
-    const QFileDevice::Permissions theirPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    if (pointsTo == QLatin1String("file")) {
-        target = elsewhere + QStringLiteral("/K12R-07 as used here.PlateDefinition");
+    // What the link leads to, with a mode that a chmod to the installer's 0755 would show.
+    QString target = elsewhere + QStringLiteral("/K12R-07 as used here.PlateDefinition");
+    mode_t mode = 0640;
+    if (standing == QLatin1String("link to file")) {
         QVERIFY(WinePrefix::writeFile(target, theirs));
-        QVERIFY(QFile::setPermissions(target, theirPermissions));
-    } else if (pointsTo == QLatin1String("nothing")) {
-        target = elsewhere + QStringLiteral("/gone.PlateDefinition");
+    } else if (standing == QLatin1String("link to folder")) {
+        target = elsewhere + QStringLiteral("/private");
+        mode = 0700;
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(WinePrefix::writeFile(target + QStringLiteral("/notes.txt"), theirs));
+    } else if (standing == QLatin1String("link to device")) {
+        target = elsewhere + QStringLiteral("/null");
+        mode = 0666;
+        // The null device: nothing happens to a machine when a test reads or writes it.
+        if (::mknod(QFile::encodeName(target).constData(), S_IFCHR | mode, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device node here (mknod needs CAP_MKNOD)");
+    } else if (standing == QLatin1String("folder")) {
+        target = package;
+        QVERIFY(QDir().mkpath(package));
     }
-    QVERIFY(QFile::link(target, package));
-    const QFileDevice::Permissions targetPermissionsBefore = QFileInfo(target).permissions();
+    const QByteArray targetName = QFile::encodeName(target);
+    if (standing != QLatin1String("dangling link"))
+        QVERIFY(::chmod(targetName.constData(), mode) == 0);
+    if (standing != QLatin1String("folder"))
+        QVERIFY(QFile::link(target, package));
+    const QStringList elsewhereBefore = QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
 
     FileOperationsController controller;
     queue(controller, { k12 });
@@ -752,16 +828,24 @@ void TestFileOperationsController::overwrittenLinkIsReplacedItself()
     QCOMPARE(recorder.events.contains(QStringLiteral("installationFail")), !copied);
 
     const QFileInfo installed(package);
-    QCOMPARE(installed.isSymLink(), !copied);
+    QVERIFY2(!installed.isSymLink(), "the link is still there");
     if (copied) {
         QVERIFY2(sameContent(package, k12.packageResource), "the package is not in the link's place");
         QVERIFY2(isReadOnly(package), "the installed file must be read-only, as after a plain copy of the resource");
-        QCOMPARE(WinePrefix::readFile(target), theirs);
-        QCOMPARE(QFileInfo(target).permissions(), targetPermissionsBefore);
+    } else {
+        QVERIFY2(installed.isDir(), "the folder is gone");
     }
-    QCOMPARE(QFileInfo::exists(elsewhere + QStringLiteral("/gone.PlateDefinition")), false);
-    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        pointsTo == QLatin1String("file") ? QStringList { QStringLiteral("K12R-07 as used here.PlateDefinition") } : QStringList());
+    // Nothing is ever changed through a link.
+    if (standing.startsWith(QLatin1String("link"))) {
+        struct stat after = {};
+        QVERIFY(::lstat(targetName.constData(), &after) == 0);
+        QCOMPARE(after.st_mode & 07777, mode);
+    }
+    if (standing == QLatin1String("link to file"))
+        QCOMPARE(WinePrefix::readFile(target), theirs);
+    if (standing == QLatin1String("link to folder"))
+        QCOMPARE(WinePrefix::readFile(target + QStringLiteral("/notes.txt")), theirs);
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System), elsewhereBefore);
     QCOMPARE(QDir(prefix.installationFolder() + QStringLiteral("/Plates")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
         QStringList({ QStringLiteral("K12R-07-0201.PlateDefinition") }));
 }

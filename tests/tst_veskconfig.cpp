@@ -8,9 +8,12 @@
 
 #include <optional>
 
+#include <acl/libacl.h>
 #include <pwd.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +85,12 @@ private slots:
     void onlyARegularFileIsTheIni();
     void iniKeepsItsOwner_data();
     void iniKeepsItsOwner();
+    void iniKeepsWhatItHad_data();
+    void iniKeepsWhatItHad();
+    void writableIniInAFolderThatTakesNoNewFile_data();
+    void writableIniInAFolderThatTakesNoNewFile();
+    void failedWriteInPlaceLosesNothing_data();
+    void failedWriteInPlaceLosesNothing();
 };
 
 void TestVeskConfig::registersThePlates_data()
@@ -176,7 +185,6 @@ void TestVeskConfig::failuresEndTheStep_data()
 
     const QString looking = QStringLiteral("looking for config file");
     const QString vesk = QStringLiteral("Vesk file: ") + windowsIniPath();
-    const QString content = QStringLiteral("PlateNames=,A\n");
 
     QTest::newRow("no ini folder") << QStringLiteral("no folder") << QStringList { looking, vesk, QStringLiteral("Couldn't find vesk2config file...") }
                                    << false;
@@ -188,11 +196,6 @@ void TestVeskConfig::failuresEndTheStep_data()
         << QStringLiteral("read-only mount") << QStringList { looking, vesk, QStringLiteral("Unable to set permissions on vesk2config file") } << false;
     QTest::newRow("cannot be opened for reading: a folder in its place")
         << QStringLiteral("folder in its place") << QStringList { looking, vesk, QStringLiteral("Unable to open vesk2config file") } << false;
-    QTest::newRow("cannot be opened for writing: no new file in its folder")
-        << QStringLiteral("immutable folder")
-        << QStringList { looking, vesk, QStringLiteral("Current vesk2 fc: ") + content, QStringLiteral("New replacement: PlateNames=,A,") + k12,
-               QStringLiteral("Final file: PlateNames=,A,") + k12 + QLatin1Char('\n') }
-        << true;
 }
 
 void TestVeskConfig::failuresEndTheStep()
@@ -218,8 +221,8 @@ void TestVeskConfig::failuresEndTheStep()
             QFileInfo(prefix.iniPath()).isDir() ? readOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther : readOnly));
 
     std::optional<FileFaults::ImmutableFlag> flag;
-    if (fault == QStringLiteral("immutable file") || fault == QStringLiteral("immutable folder")) {
-        flag.emplace(fault == QStringLiteral("immutable file") ? prefix.iniPath() : prefix.iniFolder());
+    if (fault == QStringLiteral("immutable file")) {
+        flag.emplace(prefix.iniPath());
         if (!flag->isSet())
             QSKIP("cannot set the immutable flag here (chattr +i needs CAP_LINUX_IMMUTABLE and ext2/3/4, xfs or btrfs)");
     }
@@ -441,6 +444,202 @@ void TestVeskConfig::iniKeepsItsOwner()
     QCOMPARE(after.st_ino == before.st_ino, !mayChown);
     QCOMPARE(permissionBits(prefix.iniPath()), writable);
     QCOMPARE(QDir(prefix.iniFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ QStringLiteral("VESK2.ini") }));
+}
+
+void TestVeskConfig::iniKeepsWhatItHad_data()
+{
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("an ACL entry that lets a second account change the settings") << QStringLiteral("acl");
+    QTest::newRow("an extended attribute") << QStringLiteral("xattr");
+    QTest::newRow("a second name (hard link) that shows the new text too") << QStringLiteral("hard link");
+}
+
+void TestVeskConfig::iniKeepsWhatItHad()
+{
+    QFETCH(QString, what);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni("[General]\r\nPlateNames=,A\r\n"));
+    const QByteArray ini = QFile::encodeName(prefix.iniPath());
+    const QByteArray secondName = QFile::encodeName(prefix.prefixPath() + QStringLiteral("/VESK2 of the lab.ini"));
+    const QByteArray attribute("user.tessmarin.origin");
+    const QByteArray attributeValue("lab 3, bench 2");
+    // A named user's entry; it stays rw- in the ACL whatever the mode's group bits make of it.
+    const char* const aclEntry = "user:4321:rw-";
+    if (what == QLatin1String("acl")) {
+        acl_t acl = acl_from_text("u::rw-,u:4321:rw-,g::r--,m::rw-,o::r--");
+        QVERIFY(acl);
+        const int set = acl_set_file(ini.constData(), ACL_TYPE_ACCESS, acl);
+        acl_free(acl);
+        if (set != 0)
+            QSKIP("no POSIX ACLs on the temporary folder's file system");
+    } else if (what == QLatin1String("xattr")) {
+        if (::setxattr(ini.constData(), attribute.constData(), attributeValue.constData(), size_t(attributeValue.size()), 0) != 0)
+            QSKIP("no user extended attributes on the temporary folder's file system");
+    } else {
+        QVERIFY(::link(ini.constData(), secondName.constData()) == 0);
+    }
+
+    QCOMPARE(runFinalStep({ k12 }).last(), QStringLiteral("workComplete"));
+
+    const QByteArray after = QByteArray("[General]\r\nPlateNames=,A,") + k12.toLatin1() + "\r\n";
+    QCOMPARE(prefix.readIni(), after);
+    QCOMPARE(permissionBits(prefix.iniPath()), writable);
+    if (what == QLatin1String("acl")) {
+        acl_t acl = acl_get_file(ini.constData(), ACL_TYPE_ACCESS);
+        QVERIFY(acl);
+        char* text = acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+        const QByteArray entries(text);
+        acl_free(text);
+        acl_free(acl);
+        QVERIFY2(entries.split(',').contains(aclEntry), entries.constData());
+    } else if (what == QLatin1String("xattr")) {
+        char value[64] = {};
+        const ssize_t length = ::getxattr(ini.constData(), attribute.constData(), value, sizeof value);
+        QCOMPARE(QByteArray(value, int(qMax<ssize_t>(length, 0))), attributeValue);
+    } else {
+        QCOMPARE(WinePrefix::readFile(QFile::decodeName(secondName)), after);
+        struct stat one = {};
+        struct stat other = {};
+        QVERIFY(::stat(ini.constData(), &one) == 0 && ::stat(secondName.constData(), &other) == 0);
+        QCOMPARE(one.st_ino, other.st_ino);
+    }
+    QCOMPARE(QDir(prefix.iniFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ QStringLiteral("VESK2.ini") }));
+}
+
+void TestVeskConfig::writableIniInAFolderThatTakesNoNewFile_data()
+{
+    QTest::addColumn<QString>("fault");
+
+    QTest::newRow("immutable folder") << QStringLiteral("immutable folder");
+    // Root without the right to override permissions meets the mode bits as any user does.
+    QTest::newRow("read-only folder, for an installer that is not administrator") << QStringLiteral("read-only folder");
+}
+
+void TestVeskConfig::writableIniInAFolderThatTakesNoNewFile()
+{
+    QFETCH(QString, fault);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni("[General]\r\nPlateNames=,A\r\n"));
+    QVERIFY(QFile::setPermissions(prefix.iniPath(), readOnly));
+    const QByteArray ini = QFile::encodeName(prefix.iniPath());
+    const QByteArray folder = QFile::encodeName(prefix.iniFolder());
+    struct stat before = {};
+    QVERIFY(::stat(ini.constData(), &before) == 0);
+
+    std::optional<FileFaults::ImmutableFlag> flag;
+    std::optional<FileFaults::WithoutCapability> noOverride;
+    if (fault == QLatin1String("immutable folder")) {
+        flag.emplace(prefix.iniFolder());
+        if (!flag->isSet())
+            QSKIP("cannot set the immutable flag here (chattr +i needs CAP_LINUX_IMMUTABLE and ext2/3/4, xfs or btrfs)");
+    } else {
+        QVERIFY(::chmod(folder.constData(), 0555) == 0);
+        if (geteuid() == 0) {
+            noOverride.emplace(CAP_DAC_OVERRIDE);
+            if (!noOverride->isDropped())
+                QSKIP("cannot take CAP_DAC_OVERRIDE out of effect here");
+        }
+    }
+    // The folder must really refuse a new file, or this shows nothing.
+    QFile probe(prefix.iniFolder() + QStringLiteral("/probe"));
+    QVERIFY2(!probe.open(QIODevice::WriteOnly), "the folder takes new files");
+
+    const QStringList events = runFinalStep({ k12 });
+    noOverride.reset();
+    flag.reset();
+    QVERIFY(::chmod(folder.constData(), 0755) == 0);
+
+    QCOMPARE(events.size(), 6);
+    QCOMPARE(events.last(), QStringLiteral("workComplete"));
+    QCOMPARE(prefix.readIni(), QByteArray("[General]\r\nPlateNames=,A,") + k12.toLatin1() + "\r\n");
+    struct stat after = {};
+    QVERIFY(::stat(ini.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(permissionBits(prefix.iniPath()), writable);
+    QCOMPARE(QDir(prefix.iniFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ QStringLiteral("VESK2.ini") }));
+}
+
+void TestVeskConfig::failedWriteInPlaceLosesNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("inPlaceBecause");
+
+    QTest::newRow("full disk, another user's ini") << QStringLiteral("full disk") << QStringLiteral("owner");
+    QTest::newRow("full disk, an ini with a second name") << QStringLiteral("full disk") << QStringLiteral("hard link");
+    QTest::newRow("sync reports an I/O error, another user's ini") << QStringLiteral("sync error") << QStringLiteral("owner");
+}
+
+void TestVeskConfig::failedWriteInPlaceLosesNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, inPlaceBecause);
+    const bool fullDisk = fault == QLatin1String("full disk");
+    if (fullDisk)
+        RUN_IN_PRIVATE_MOUNT_NAMESPACE();
+    if (inPlaceBecause == QLatin1String("owner") && geteuid() != 0)
+        QSKIP("needs root, to give the ini file to another user");
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    std::optional<FileFaults::Mount> disk;
+    if (fullDisk) {
+        disk.emplace(FileFaults::Mount::tmpfs(prefix.iniFolder(), 64));
+        if (!disk->isMounted())
+            QSKIP("cannot mount a tmpfs here");
+    }
+    // Two pages of settings after the key: a write that empties the file first loses them.
+    QByteArray content = "[General]\r\nPlateNames=,A\r\n";
+    for (int line = 0; content.size() < 8000; ++line)
+        content += "Setting" + QByteArray::number(line) + "=" + QByteArray(40, 'v') + "\r\n";
+    QVERIFY(prefix.writeIni(content));
+    const QByteArray ini = QFile::encodeName(prefix.iniPath());
+    const QString secondName = prefix.iniFolder() + QStringLiteral("/VESK2 of the lab.ini");
+    std::optional<FileFaults::WithoutCapability> noChown;
+    if (inPlaceBecause == QLatin1String("owner")) {
+        QVERIFY(::chown(ini.constData(), 4321, 8765) == 0);
+        noChown.emplace(CAP_CHOWN);
+        if (!noChown->isDropped())
+            QSKIP("cannot take CAP_CHOWN out of effect here");
+    } else {
+        QVERIFY(::link(ini.constData(), QFile::encodeName(secondName).constData()) == 0);
+    }
+    struct stat before = {};
+    QVERIFY(::stat(ini.constData(), &before) == 0);
+    if (fullDisk)
+        QVERIFY2(FileFaults::fillUp(prefix.iniFolder() + QStringLiteral("/filler")), "the tmpfs must be full");
+
+    // The new text is more than a page longer than the old one.
+    const QString longEntry = QStringLiteral("Z99Z-01 - ") + QString(4200, QLatin1Char('z'));
+    QStringList events;
+    {
+        IoFaults::Scope faults;
+        if (!fullDisk)
+            IoFaults::failSyncsIn(QFile::encodeName(QFileInfo(prefix.iniFolder()).canonicalFilePath()), EIO);
+        events = runFinalStep({ k12, longEntry });
+        if (!fullDisk)
+            QVERIFY2(IoFaults::wasHit(), "the new content was never synced");
+    }
+    noChown.reset();
+
+    QCOMPARE(events.size(), 6);
+    QCOMPARE(events.at(4).left(12), QStringLiteral("Final file: "));
+    QCOMPARE(events.last(), QStringLiteral("couldNotFindVeskConfig"));
+    QCOMPARE(prefix.readIni(), content);
+    struct stat after = {};
+    QVERIFY(::stat(ini.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(permissionBits(prefix.iniPath()), writable);
+    QStringList left = QDir(prefix.iniFolder()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    left.removeAll(QStringLiteral("VESK2 of the lab.ini"));
+    QCOMPARE(left, QStringList({ QStringLiteral("VESK2.ini") }));
 }
 
 QTEST_GUILESS_MAIN(TestVeskConfig)

@@ -7,9 +7,10 @@ class QFileDevice;
 
 // Where the program meets the file system. The engine spells paths and files the way Windows
 // does: drive letters, "\" separators, the roaming application-data folder, CR LF line ends.
-// On Windows every function here is the identity (or Qt's own answer); on any other host,
-// hostfilesystem_wine.cpp maps them onto a Wine prefix, as Wine does for Windows programs.
 namespace HostFileSystem {
+// The Windows conventions. On Windows they are the identity (or Qt's own answer); on any other
+// host, hostfilesystem_wine.cpp maps them onto a Wine prefix, as Wine does for Windows programs.
+
 // The host's name for a file or folder that the program names in Windows form.
 // Resource paths (":/...") are returned unchanged.
 QString hostPath(const QString& windowsPath);
@@ -21,22 +22,40 @@ QString roamingAppDataLocation();
 // The bytes that a file opened in text mode receives on Windows for the given text.
 QByteArray textModeBytes(const QByteArray& text);
 
-// Hands what was written to the open file on to the disk. False when the disk reports an error;
-// a file system that cannot sync at all does not count as one.
-bool syncToDisk(QFileDevice& file);
-
-// Gives the open, newly made file the owner and group of the file at modelPath. False when they
-// differ and this process may not change them.
-bool takeOwnership(QFileDevice& file, const QString& modelPath);
-
-// Puts the complete file at replacementPath in the place of the entry at existingPath in one
-// step. A link there is itself replaced, never what it points to.
-bool replaceEntry(const QString& replacementPath, const QString& existingPath);
-
 #ifndef Q_OS_WIN
 // The pure parts of the Wine mapping, kept apart so that they can be tested without a prefix.
 QString winePrefix();
 QString wineHostPath(const QString& windowsPath, const QString& prefix);
 QString wineRoamingAppDataLocation(const QString& loginName, const QString& applicationName);
 #endif
+
+// The calls that put a file on the disk and in its place, which Qt leaves out. Paths are the
+// host's own (hostPath). hostfilesystem_windows.cpp and hostfilesystem_posix.cpp.
+
+// Hands what was written to the open file on to the disk. False when the disk reports an error
+// or the file has no handle; a file system that cannot sync at all does not count as an error.
+bool syncToDisk(QFileDevice& file);
+
+// Reserves room on the disk for the first size bytes of the open file, so that writing them
+// cannot run out of space half-way. The file may grow to size. True where the file system
+// cannot reserve.
+bool reserveSpace(QFileDevice& file, qint64 size);
+
+// How many names (hard links) the file at path has; 0 when that cannot be told.
+int linkCount(const QString& path);
+
+// Gives the open, newly made file what the file at modelPath has besides its content: its owner
+// and group, its ACL (and with it the mode) and its extended attributes. False when any of them cannot be
+// carried over. Where the replacement itself carries them (Windows), there is nothing to do.
+bool copyOwnerAclAndAttributes(QFileDevice& file, const QString& modelPath);
+
+// Puts the complete file at replacementPath in the place of whatever stands at targetPath, or
+// at that name when nothing does, in one step. A link there is itself replaced, never what it
+// points to.
+bool moveOver(const QString& replacementPath, const QString& targetPath);
+
+// Puts the complete file at replacementPath in the place of the existing file at targetPath in
+// one step, so that the file keeps what copyOwnerAclAndAttributes gave the new one (on Windows,
+// its ACL, attributes and streams).
+bool replaceKeepingIdentity(const QString& replacementPath, const QString& targetPath);
 } // namespace HostFileSystem

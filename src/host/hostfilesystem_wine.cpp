@@ -1,15 +1,12 @@
-// Only built where the host is not Windows: the Wine conventions that stand in for Windows.
+// Only built where the host is not Windows: the Wine conventions that stand in for Windows'
+// paths and line ends.
 #include "hostfilesystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <cstdio>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace HostFileSystem {
@@ -64,30 +61,5 @@ QByteArray textModeBytes(const QByteArray& text)
 {
     QByteArray bytes = text;
     return bytes.replace('\n', "\r\n");
-}
-
-bool syncToDisk(QFileDevice& file)
-{
-    int result = 0;
-    do {
-        result = ::fsync(file.handle());
-    } while (result != 0 && errno == EINTR);
-    return result == 0 || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP;
-}
-
-bool takeOwnership(QFileDevice& file, const QString& modelPath)
-{
-    struct stat model = {};
-    struct stat made = {};
-    if (::stat(QFile::encodeName(modelPath).constData(), &model) != 0 || ::fstat(file.handle(), &made) != 0)
-        return false;
-    if (made.st_uid == model.st_uid && made.st_gid == model.st_gid)
-        return true;
-    return ::fchown(file.handle(), model.st_uid, model.st_gid) == 0;
-}
-
-bool replaceEntry(const QString& replacementPath, const QString& existingPath)
-{
-    return std::rename(QFile::encodeName(replacementPath).constData(), QFile::encodeName(existingPath).constData()) == 0;
 }
 } // namespace HostFileSystem

@@ -11,14 +11,14 @@
 #include <unistd.h>
 
 namespace {
-enum class Fault { None, Read, Sync };
+enum class Fault { None, Read, Sync, Close };
 
 // Armed and cleared by the test thread only; the other threads (Qt's among them) read them.
 std::atomic<Fault> armed { Fault::None };
 std::atomic<bool> hit { false };
 std::string pattern;
 long long readOffset = 0;
-int syncError = 0;
+int folderError = 0;
 
 std::string pathOf(int fd)
 {
@@ -34,15 +34,16 @@ bool endsWith(const std::string& text, const std::string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool syncFails(int fd)
+// Whether a fault of this kind is armed for the folder that holds the file; sets errno if so.
+bool failsInFolder(Fault kind, int fd)
 {
-    if (armed.load(std::memory_order_acquire) != Fault::Sync)
+    if (armed.load(std::memory_order_acquire) != kind)
         return false;
     const std::string path = pathOf(fd);
     if (path.compare(0, pattern.size(), pattern) != 0)
         return false;
     hit = true;
-    errno = syncError;
+    errno = folderError;
     return true;
 }
 } // namespace
@@ -56,13 +57,17 @@ void failReadsFrom(const QByteArray& pathSuffix, long long offset)
     armed.store(Fault::Read, std::memory_order_release);
 }
 
-void failSyncsIn(const QByteArray& folder, int error)
+static void armForFolder(Fault kind, const QByteArray& folder, int error)
 {
     clear();
     pattern = folder.toStdString() + '/';
-    syncError = error;
-    armed.store(Fault::Sync, std::memory_order_release);
+    folderError = error;
+    armed.store(kind, std::memory_order_release);
 }
+
+void failSyncsIn(const QByteArray& folder, int error) { armForFolder(Fault::Sync, folder, error); }
+
+void failClosesIn(const QByteArray& folder, int error) { armForFolder(Fault::Close, folder, error); }
 
 void clear()
 {
@@ -91,14 +96,26 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
 
 extern "C" int fsync(int fd)
 {
-    if (syncFails(fd))
+    if (failsInFolder(Fault::Sync, fd))
         return -1;
     return int(::syscall(SYS_fsync, fd));
 }
 
 extern "C" int fdatasync(int fd)
 {
-    if (syncFails(fd))
+    if (failsInFolder(Fault::Sync, fd))
         return -1;
     return int(::syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int close(int fd)
+{
+    // Linux releases the descriptor whatever close() reports.
+    const bool fails = failsInFolder(Fault::Close, fd);
+    const int error = errno;
+    const int result = int(::syscall(SYS_close, fd));
+    if (!fails)
+        return result;
+    errno = error;
+    return -1;
 }

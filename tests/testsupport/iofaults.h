@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-// Disk errors on demand: a test program that links iofaults.cpp has its own read() and fsync(),
+// Disk errors on demand: a test program that links iofaults.cpp has its own read(), fsync() and close(),
 // which every caller in the process reaches, Qt's file engine included. They pass each call on to
 // the kernel unless a fault below is armed for the file the call is made on.
 namespace IoFaults {
@@ -12,6 +12,9 @@ void failReadsFrom(const QByteArray& pathSuffix, long long offset);
 // fsync() and fdatasync() of a file in the folder (named by its canonical path) fail with the
 // given errno, also of a file that has no name there yet.
 void failSyncsIn(const QByteArray& folder, int error);
+// close() of a file in the folder closes it and then reports the given errno, as NFS reports a
+// write that the server refused after the fact.
+void failClosesIn(const QByteArray& folder, int error);
 void clear();
 
 // Whether a fault was hit since it was armed: a test that expects one can tell it was reached.
