@@ -13,7 +13,7 @@ PACKAGES=(
     libacl1-dev libattr1-dev
 )
 TEST_PACKAGES=(
-    binutils-mingw-w64-i686 poppler-utils unzip python3 e2fsprogs util-linux
+    binutils-mingw-w64-i686 g++-mingw-w64-i686 poppler-utils unzip python3 e2fsprogs util-linux
     clang libclang-rt-14-dev libbenchmark-dev
 )
 

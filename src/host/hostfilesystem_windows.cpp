@@ -1,11 +1,55 @@
+// FILE_ALLOCATION_INFO is Vista's, and older MinGW releases aim at XP unless told otherwise.
+// Qt 5.15 needs Windows 7 anyway.
+#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0601
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0601
+#endif
+
 #include "hostfilesystem.h"
 
 #include <QDir>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <climits>
+#include <string>
 
 #include <io.h>
 #include <windows.h>
+
+namespace {
+// The path as the Win32 calls take it. Qt's own file functions give a path of MAX_PATH or more
+// the "\\?\" form; without it, a call here would fail in a deep folder where Qt's succeed.
+std::wstring win32Path(const QString& path)
+{
+    if (path.isEmpty())
+        return std::wstring();
+    QString native = QDir::toNativeSeparators(path);
+    if (native.startsWith(QLatin1String("\\\\?\\")) || native.startsWith(QLatin1String("\\\\.\\")))
+        return native.toStdWString();
+    // Windows takes a "\\?\" path as it is, without resolving "." or ".." or "/".
+    native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.size() >= MAX_PATH) {
+        if (native.startsWith(QLatin1String("\\\\")))
+            native = QLatin1String("\\\\?\\UNC") + native.mid(1);
+        else
+            native = QLatin1String("\\\\?\\") + native;
+    }
+    return native.toStdWString();
+}
+
+HANDLE win32Handle(QFileDevice& file)
+{
+    // _get_osfhandle(-1) calls the CRT's invalid-parameter handler, which ends the process.
+    const int descriptor = file.handle();
+    if (descriptor == -1)
+        return INVALID_HANDLE_VALUE;
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+bool isMissing(const std::wstring& path) { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND; }
+} // namespace
 
 namespace HostFileSystem {
 QString hostPath(const QString& windowsPath) { return windowsPath; }
@@ -20,7 +64,7 @@ QByteArray textModeBytes(const QByteArray& text)
 
 bool syncToDisk(QFileDevice& file)
 {
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    const HANDLE handle = win32Handle(file);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     if (FlushFileBuffers(handle))
@@ -29,19 +73,71 @@ bool syncToDisk(QFileDevice& file)
     return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
 }
 
-bool takeOwnership(QFileDevice&, const QString&)
+bool reserveSpace(QFileDevice& file, qint64 size)
 {
-    // The new file has the owner and the inherited ACL of a file made in that folder by this
-    // account; MoveFileEx keeps them, as QSaveFile's replacement does.
+    const HANDLE handle = win32Handle(file);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER end;
+    if (!GetFileSizeEx(handle, &end))
+        return false;
+    // An allocation size below the end of the file would cut the file there.
+    if (size <= end.QuadPart)
+        return true;
+    FILE_ALLOCATION_INFO allocation;
+    allocation.AllocationSize.QuadPart = size;
+    if (SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation))
+        return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+int linkCount(const QString& path)
+{
+    const std::wstring native = win32Path(path);
+    const HANDLE handle = CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(handle, &information);
+    CloseHandle(handle);
+    if (!known)
+        return 0;
+    return information.nNumberOfLinks > DWORD(INT_MAX) ? INT_MAX : int(information.nNumberOfLinks);
+}
+
+bool copyOwnerAclAndAttributes(QFileDevice&, const QString&)
+{
+    // ReplaceFileW in replaceKeepingIdentity gives the replacement the replaced file's ACL,
+    // attributes and streams as it takes that file's place.
     return true;
 }
 
-bool replaceEntry(const QString& replacementPath, const QString& existingPath)
+bool moveOver(const QString& replacementPath, const QString& targetPath)
 {
-    const QString from = QDir::toNativeSeparators(replacementPath);
-    const QString to = QDir::toNativeSeparators(existingPath);
-    return MoveFileExW(
-               reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-        != 0;
+    return MoveFileExW(win32Path(replacementPath).c_str(), win32Path(targetPath).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool replaceKeepingIdentity(const QString& replacementPath, const QString& targetPath)
+{
+    const std::wstring from = win32Path(replacementPath);
+    const std::wstring to = win32Path(targetPath);
+    // No REPLACEFILE_IGNORE_MERGE_ERRORS nor REPLACEFILE_IGNORE_ACL_ERRORS: with either, a
+    // replacement whose ACL cannot be set succeeds without the old file's ACL. Failing leaves the
+    // old file as it was, which is what the caller expects when the identity cannot be kept.
+    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr))
+        return true;
+    const DWORD error = GetLastError();
+    // ReplaceFileW fails so where nothing stands at the name yet; there is no identity to keep.
+    // Without MOVEFILE_REPLACE_EXISTING, a file that appeared there meanwhile stays.
+    if (error == ERROR_FILE_NOT_FOUND && isMissing(to))
+        return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    // Without a backup name, these two leave the old file gone from its name and the complete
+    // replacement beside it, which the caller removes on failure. The new content takes the name
+    // rather than leave none, but the old file's identity is lost: still a failure.
+    if ((error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) && isMissing(to))
+        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+    return false;
 }
 } // namespace HostFileSystem
