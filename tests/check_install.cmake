@@ -1,5 +1,5 @@
 # Installs the build into a temporary prefix and checks what a Linux desktop needs.
-cmake_policy(SET CMP0057 NEW)
+cmake_policy(VERSION 3.19)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)

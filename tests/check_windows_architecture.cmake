@@ -1,6 +1,6 @@
 # The guard that keeps a Windows build to the 32-bit x86 image its manifest declares, run against
 # the toolchains it may meet, faked.
-cmake_policy(VERSION 3.16)
+cmake_policy(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/../packaging/windows/architecture.cmake)
 
 # verdict|MSVC|CMAKE_CXX_COMPILER_ARCHITECTURE_ID|CMAKE_SYSTEM_PROCESSOR|CMAKE_SIZEOF_VOID_P

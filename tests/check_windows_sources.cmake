@@ -1,7 +1,7 @@
 # The sources that only a Windows build compiles, checked here by the MinGW cross compiler
 # against the same Qt headers, so that they cannot break unseen on this host.
 # -DCOMPILER= -DQT_INCLUDES=<list> -DPROJECT_INCLUDE= -DSOURCES=<list>
-cmake_policy(VERSION 3.16)
+cmake_policy(VERSION 3.19)
 
 if(NOT EXISTS "${COMPILER}")
     # Installed after the configure, perhaps.

@@ -49,6 +49,17 @@ void TestCurrentInstallationChecker::pathifyConvertsAndLogs_data()
     QTest::newRow("escapes of a dialog URL are decoded") << QStringLiteral("file:///C:/Lab %232 100%25/Why%3F") << QStringLiteral("C:\\Lab #2 100%\\Why?");
     QTest::newRow("escaped UTF-8 becomes its letters")
         << QStringLiteral("file:///C:/Gr%C3%BC%C3%9Fe/M\u00fcller") << QStringLiteral("C:\\Gr\u00fc\u00dfe\\M\u00fcller");
+    QTest::newRow("escapes in lower case are decoded") << QStringLiteral("file:///C:/Gr%c3%bC%2f") << QStringLiteral("C:\\Gr\u00fc\\");
+    QTest::newRow("four-byte UTF-8 escape becomes one letter")
+        << QStringLiteral("file:///C:/%F0%9F%93%81 %E2%82%AC") << QStringLiteral("C:\\\U0001F4C1 \u20ac");
+    QTest::newRow("escape of broken UTF-8 is still a replacement") << QStringLiteral("file:///C:/a%C3%zz") << QStringLiteral("C:\\a\ufffd%zz");
+    // A '%' without two hex digits after it is part of the folder's name, not an escape.
+    QTest::newRow("percent before non-hex is kept") << QStringLiteral("file:///C:/100%zz") << QStringLiteral("C:\\100%zz");
+    QTest::newRow("percent with one hex digit at the end is kept") << QStringLiteral("file:///C:/Lab%4") << QStringLiteral("C:\\Lab%4");
+    QTest::newRow("lone percent at the end is kept") << QStringLiteral("file:///C:/100%") << QStringLiteral("C:\\100%");
+    QTest::newRow("percent before an escape is kept") << QStringLiteral("file:///C:/%%41") << QStringLiteral("C:\\%A");
+    QTest::newRow("malformed and valid escapes mixed") << QStringLiteral("file:///C:/Lab%20%2x%41%g1/%%2525%") << QStringLiteral("C:\\Lab %2xA%g1\\%%25%");
+    QTest::newRow("a NUL, escaped or not, does not end the text") << QStringLiteral("file:///C:/a%00b\0c%zz") << QStringLiteral("C:\\a\0b\0c%zz");
     QTest::newRow("URL with a host is decoded too") << QStringLiteral("file://server/Lab%20%232") << QStringLiteral("file:\\\\server\\Lab #2");
     QTest::newRow("a path is never decoded, so converting twice is converting once")
         << QStringLiteral("C:\\Lab %41 100%25") << QStringLiteral("C:\\Lab %41 100%25");

@@ -13,6 +13,12 @@ static void require(bool condition, const char* what)
     }
 }
 
+static bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -34,6 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (path.startsWith(QLatin1String("file:/"))) {
         // A file URL's escapes are decoded, and an escape is never shorter than what it stands for.
         require(converted.size() <= path.size() - removed, "decoding made the text longer");
+
+        // Only a '%' with two hex digits after it is an escape, and only "%25" stands for a '%';
+        // every other '%' stays. Escapes cannot overlap, since a hex digit is not a '%'.
+        const QString unprefixed = QString(path).remove(prefix);
+        int kept = 0;
+        for (int i = 0; i < unprefixed.size(); ++i) {
+            if (unprefixed[i] == QLatin1Char('%') && !(i + 2 < unprefixed.size() && isHexDigit(unprefixed[i + 1]) && isHexDigit(unprefixed[i + 2])))
+                ++kept;
+        }
+        require(converted.count(QLatin1Char('%')) == kept + unprefixed.count(QStringLiteral("%25")), "a '%' was lost or made up");
+        // With no escape at all there is nothing to decode; lone surrogates cannot pass through UTF-8.
+        if (kept == unprefixed.count(QLatin1Char('%')) && unprefixed.isValidUtf16()) {
+            QString slashesOnly = unprefixed;
+            require(converted == slashesOnly.replace(QLatin1Char('/'), QLatin1Char('\\')), "a URL without escapes changed beyond its slashes");
+        }
     } else {
         require(path.size() - converted.size() == removed, "more or less than the prefixes was removed");
         if (!path.contains(prefix)) {
