@@ -78,12 +78,14 @@ Item {
         id: overWriteWarning
 
         property string existingFileName: importProgressPage.currentFileText
-        property double shownAt: 0
 
         // The next question comes back at the same place within a double click of the last
-        // answer; a click that early was aimed at the question before and answers nothing.
+        // answer; a click within a double click of its appearance, or of the click before it,
+        // belongs to a burst aimed at the question before and answers nothing.
         function answer(shouldOverwrite) {
-            if (Date.now() - shownAt < Qt.styleHints.mouseDoubleClickInterval)
+            const early = clickGuard.running
+            clickGuard.restart()
+            if (early)
                 return
             visible = false
             operationsManager.duplicateFileOperation(shouldOverwrite)
@@ -94,13 +96,19 @@ Item {
 
         onVisibleChanged: {
             if (visible) {
-                shownAt = Date.now()
+                clickGuard.restart()
                 width = importProgressPage.width
                 height = importProgressPage.height
             } else {
                 width = 0
                 height = 0
             }
+        }
+
+        // Monotonic, unlike the wall clock, which may be set back while the question waits.
+        Timer {
+            id: clickGuard
+            interval: Qt.styleHints.mouseDoubleClickInterval
         }
 
         Rectangle {

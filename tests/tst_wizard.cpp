@@ -3,10 +3,13 @@
 #include "host/hostfilesystem.h"
 #include "tessmarintypes.h"
 #include "tst_wizarddriver.h"
+#include "wallclock.h"
 #include "wineprefix.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QtTest>
 
 // The whole wizard, end to end: the real documents and engine objects, real files in a Wine-style
@@ -229,6 +232,9 @@ private slots:
     void secondRunAsksBeforeEachOverwrite();
     void doubleClickAnswersOnlyTheQuestionItWasMeantFor_data();
     void doubleClickAnswersOnlyTheQuestionItWasMeantFor();
+    void clickBurstAnswersOnlyTheQuestionItWasMeantFor_data();
+    void clickBurstAnswersOnlyTheQuestionItWasMeantFor();
+    void answerTakenAfterTheWallClockStepsBack();
     void folderChosenInTheDialog_data();
     void folderChosenInTheDialog();
     void backShowsTheFolderPageAsItWasLeft();
@@ -237,6 +243,7 @@ private:
     // Helpers that fail the running test through QVERIFY; callers check QTest::currentTestFailed().
     void goToSelection(WizardDriver& wizard);
     void import(WizardDriver& wizard, RunRecorder& recorder, const QList<Plate>& plates, const QString& workingPath);
+    QQuickItem* importUntilAsked(WizardDriver& wizard, RunRecorder& recorder);
     void chooseFolder(WizardDriver& wizard, const QString& hostFolder);
     void cancelFolderDialog(WizardDriver& wizard);
     QQuickWindow* openFolderDialog(WizardDriver& wizard);
@@ -270,6 +277,25 @@ void TestWizard::import(WizardDriver& wizard, RunRecorder& recorder, const QList
     expected << QStringLiteral("setTotalOperations %1").arg(1 + 2 * plates.size());
     QCOMPARE(recorder.engineCalls.mid(before, expected.size()), expected);
     QVERIFY2(wizard.page(QStringLiteral("ImportProgressPage.qml")), qPrintable(wizard.currentDocument()));
+}
+
+// Both plates imported into the default folder, up to the first overwrite question; returns the
+// question's overlay once it can take clicks.
+QQuickItem* TestWizard::importUntilAsked(WizardDriver& wizard, RunRecorder& recorder)
+{
+    goToSelection(wizard);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    import(wizard, recorder, { p38q, k12r }, defaultFolder);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    QQuickItem* overlay = wizard.item(QStringLiteral("overWriteWarning"));
+    [&]() {
+        QVERIFY(overlay);
+        QTRY_VERIFY(overlay->isVisible());
+        QVERIFY(wizard.waitUntilSettled());
+    }();
+    return QTest::currentTestFailed() ? nullptr : overlay;
 }
 
 // The folder dialog opens in folder mode at the user's home folder; it is answered through its own
@@ -684,6 +710,108 @@ void TestWizard::doubleClickAnswersOnlyTheQuestionItWasMeantFor()
     QCOMPARE(wizard.logLinesAfterOpening(),
         linesOf(queueEntries({ p38q, k12r }, defaultFolder) + copyEntries(overwritten ? QStringLiteral("csnn") : QStringLiteral("ssnn"), 5)
             + registrationEntries(iniBefore, iniWith({ p38q, k12r }))));
+}
+
+void TestWizard::clickBurstAnswersOnlyTheQuestionItWasMeantFor_data()
+{
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("burst on Continue") << QStringLiteral("acceptButton");
+    QTest::newRow("burst on Skip") << QStringLiteral("revertButton");
+}
+
+// A person who clicks on and on, each click within a double click of the one before, answers the
+// first question only, however long the burst lasts after the next one came up.
+void TestWizard::clickBurstAnswersOnlyTheQuestionItWasMeantFor()
+{
+    QFETCH(QString, button);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni(iniBefore));
+    const QString package = prefix.installationFolder() + QStringLiteral("/Plates/") + p38q.package;
+    const QString guide = prefix.installationFolder() + QStringLiteral("/Help/") + p38q.guide;
+    QVERIFY(WinePrefix::writeFile(package, "an earlier package"));
+    QVERIFY(WinePrefix::writeFile(guide, "an earlier guide"));
+
+    WizardDriver wizard;
+    QVERIFY(wizard.load());
+    RunRecorder recorder(wizard);
+    QQuickItem* overlay = importUntilAsked(wizard, recorder);
+    if (!overlay)
+        return;
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    // Half an interval apart, so that a slow frame cannot stretch a gap past a double click.
+    const int gap = interval / 2;
+
+    QVERIFY(WizardDriver::answer(wizard.item(button)));
+    QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible(), 5000);
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    QCOMPARE(wizard.text(QStringLiteral("errorText")),
+        QStringLiteral("An existing file name already exists for ") + p38q.guideTarget() + QStringLiteral(", overwrite?"));
+    // The burst goes on for three intervals after the guide's question came up: counted from
+    // its appearance alone, every click from the end of the first interval on would answer it.
+    QElapsedTimer sinceClick;
+    for (int click = 1; sinceAsked.elapsed() < 3 * interval; ++click) {
+        if (sinceClick.isValid()) {
+            QTest::qWait(int(qMax<qint64>(0, gap - sinceClick.elapsed())));
+            QVERIFY2(sinceClick.elapsed() < interval, "the clicks came further apart than a double click");
+        }
+        QVERIFY(WizardDriver::click(wizard.item(button)));
+        sinceClick.start();
+        QVERIFY2(overlay->isVisible(), qPrintable(QStringLiteral("click %1 of the burst answered the question").arg(click)));
+    }
+    QCOMPARE(wizard.operations()->currentOperation(), 1);
+    QCOMPARE(WinePrefix::readFile(guide), QByteArray("an earlier guide"));
+    QCOMPARE(recorder.engineCalls.filter(QStringLiteral("shouldOverwrite")).size(), 1);
+
+    // After a pause the same button answers the question it now shows.
+    QVERIFY(WizardDriver::answer(wizard.item(button)));
+    QVERIFY2(!overlay->isVisible(), "a deliberate answer after the burst was ignored");
+    QVERIFY(wizard.waitForDocument(QStringLiteral("FinishPage.qml"), 20000));
+    const bool overwritten = button == QLatin1String("acceptButton");
+    QCOMPARE(WinePrefix::readFile(package), overwritten ? resource(p38q.packageResource()) : QByteArray("an earlier package"));
+    QCOMPARE(WinePrefix::readFile(guide), overwritten ? resource(p38q.guideResource()) : QByteArray("an earlier guide"));
+    QCOMPARE(wizard.logLinesAfterOpening(),
+        linesOf(queueEntries({ p38q, k12r }, defaultFolder) + copyEntries(overwritten ? QStringLiteral("ccnn") : QStringLiteral("ssnn"), 5)
+            + registrationEntries(iniBefore, iniWith({ p38q, k12r }))));
+}
+
+// The system clock set back while a question waits changes nothing for the user, who waits as
+// usual and answers.
+void TestWizard::answerTakenAfterTheWallClockStepsBack()
+{
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni(iniBefore));
+    const QString package = prefix.installationFolder() + QStringLiteral("/Plates/") + p38q.package;
+    QVERIFY(WinePrefix::writeFile(package, "an earlier package"));
+
+    WizardDriver wizard;
+    QVERIFY(wizard.load());
+    RunRecorder recorder(wizard);
+    QQuickItem* overlay = importUntilAsked(wizard, recorder);
+    if (!overlay)
+        return;
+
+    WallClock::Scope wallClock;
+    const qint64 hour = 60 * 60 * 1000;
+    const QString now = QStringLiteral("Date.now()");
+    const double before = wizard.engine().evaluate(now).toNumber();
+    WallClock::stepBack(hour);
+    const double after = wizard.engine().evaluate(now).toNumber();
+    // The wizard's own engine reads the stepped clock, or this test would prove nothing.
+    QVERIFY2(
+        before - after > hour - 10000 && before - after < hour + 10000, qPrintable(QStringLiteral("Date.now() went from %1 to %2").arg(before).arg(after)));
+
+    QVERIFY(WizardDriver::answer(wizard.item(QStringLiteral("acceptButton"))));
+    QVERIFY2(!overlay->isVisible(), "the answer was ignored once the clock had been set back");
+    QVERIFY(wizard.waitForDocument(QStringLiteral("FinishPage.qml"), 20000));
+    QCOMPARE(WinePrefix::readFile(package), resource(p38q.packageResource()));
+    QCOMPARE(wizard.logLinesAfterOpening(),
+        linesOf(
+            queueEntries({ p38q, k12r }, defaultFolder) + copyEntries(QStringLiteral("cnnn"), 5) + registrationEntries(iniBefore, iniWith({ p38q, k12r }))));
 }
 
 void TestWizard::folderChosenInTheDialog_data()

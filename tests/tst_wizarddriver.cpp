@@ -217,7 +217,9 @@ bool WizardDriver::clickAt(QQuickItem* item, const QPointF& localPoint)
 
 bool WizardDriver::answer(QQuickItem* button)
 {
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    // A little longer than a double click: the question's guard, a QML Timer, runs out on the
+    // first frame after its interval.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     return click(button);
 }
 

@@ -65,7 +65,8 @@ public:
     static bool click(QQuickItem* item);
     static bool clickAt(QQuickItem* item, const QPointF& localPoint);
     // A click on a button of a question that has just come up, made as a person makes it: later
-    // than a double click after the question appeared, since the wizard ignores a click that early.
+    // than a double click after the question appeared or after the click before it, since the wizard
+    // ignores a click that early.
     static bool answer(QQuickItem* button);
 
     // The update log of this run: its path and its entries after the opening one, split into
