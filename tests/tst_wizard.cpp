@@ -674,15 +674,9 @@ void TestWizard::doubleClickAnswersOnlyTheQuestionItWasMeantFor()
     WizardDriver wizard;
     QVERIFY(wizard.load());
     RunRecorder recorder(wizard);
-    goToSelection(wizard);
-    if (QTest::currentTestFailed())
+    QQuickItem* overlay = importUntilAsked(wizard, recorder);
+    if (!overlay)
         return;
-    import(wizard, recorder, { p38q, k12r }, defaultFolder);
-    if (QTest::currentTestFailed())
-        return;
-    QQuickItem* overlay = wizard.item(QStringLiteral("overWriteWarning"));
-    QTRY_VERIFY(overlay->isVisible());
-    QVERIFY(wizard.waitUntilSettled());
 
     QVERIFY(WizardDriver::answer(wizard.item(button)));
     QElapsedTimer sinceFirstClick;
