@@ -192,6 +192,17 @@ private:
     WizardDriver& m_wizard;
 };
 
+// An earlier run's package and guide of the first plate beside the ini: the import asks two
+// questions, one after the other.
+struct EarlierFirstPlate
+{
+    WinePrefix prefix;
+    QString package = prefix.installationFolder() + QStringLiteral("/Plates/") + p38q.package;
+    QString guide = prefix.installationFolder() + QStringLiteral("/Help/") + p38q.guide;
+    bool written = prefix.isValid() && prefix.writeIni(iniBefore) && WinePrefix::writeFile(package, "an earlier package")
+        && WinePrefix::writeFile(guide, "an earlier guide");
+};
+
 QQuickItem* plateRow(const WizardDriver& wizard, const Plate& plate)
 {
     QQuickItem* label = WizardDriver::itemWithText(wizard.currentPage(), plate.name);
@@ -662,14 +673,10 @@ void TestWizard::doubleClickAnswersOnlyTheQuestionItWasMeantFor()
 {
     QFETCH(QString, button);
 
-    WinePrefix prefix;
-    QVERIFY(prefix.isValid());
-    QVERIFY(prefix.writeIni(iniBefore));
-    // An earlier run's package and guide of the first plate: two questions, one after the other.
-    const QString package = prefix.installationFolder() + QStringLiteral("/Plates/") + p38q.package;
-    const QString guide = prefix.installationFolder() + QStringLiteral("/Help/") + p38q.guide;
-    QVERIFY(WinePrefix::writeFile(package, "an earlier package"));
-    QVERIFY(WinePrefix::writeFile(guide, "an earlier guide"));
+    const EarlierFirstPlate earlier;
+    QVERIFY(earlier.written);
+    const QString& package = earlier.package;
+    const QString& guide = earlier.guide;
 
     WizardDriver wizard;
     QVERIFY(wizard.load());
@@ -720,13 +727,10 @@ void TestWizard::clickBurstAnswersOnlyTheQuestionItWasMeantFor()
 {
     QFETCH(QString, button);
 
-    WinePrefix prefix;
-    QVERIFY(prefix.isValid());
-    QVERIFY(prefix.writeIni(iniBefore));
-    const QString package = prefix.installationFolder() + QStringLiteral("/Plates/") + p38q.package;
-    const QString guide = prefix.installationFolder() + QStringLiteral("/Help/") + p38q.guide;
-    QVERIFY(WinePrefix::writeFile(package, "an earlier package"));
-    QVERIFY(WinePrefix::writeFile(guide, "an earlier guide"));
+    const EarlierFirstPlate earlier;
+    QVERIFY(earlier.written);
+    const QString& package = earlier.package;
+    const QString& guide = earlier.guide;
 
     WizardDriver wizard;
     QVERIFY(wizard.load());
