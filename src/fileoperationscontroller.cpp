@@ -69,10 +69,12 @@ bool FileOperationsController::copyFile(const QString& folder, const QString& fi
     // someone else's and keeps its bytes and its permissions.
     const QFileInfo existing(destination);
     if (!existing.isSymLink() && existing.exists()) {
-        if (!QFile::setPermissions(destination, writablePermissions))
-            return false;
-        // A folder in the file's place is not ours to replace.
+        // A folder in the file's place is not ours to replace, nor to open up.
         if (existing.isDir())
+            return false;
+        // The old file is made writable as itself. A link may have taken its place since the look;
+        // it is then replaced as any link is.
+        if (HostFileSystem::setEntryPermissions(destination, writablePermissions) == HostFileSystem::EntryModeChange::Failed)
             return false;
     }
     return copyInFull(source, destination);

@@ -3,7 +3,6 @@
 #include "host/hostfilesystem.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 namespace FileReplacement {
 // Flushes and syncs what was written; close() afterwards can still report what the disk refused.
@@ -20,7 +19,7 @@ static bool commit(QFileDevice& file)
 static bool createBeside(QFile& file, const QString& path)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        file.setFileName(path + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        file.setFileName(HostFileSystem::nameBeside(path));
         if (file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
             return true;
         // Only a name that is taken is worth another try.
@@ -50,9 +49,22 @@ Outcome replace(const QString& path, const QByteArray& content, QFileDevice::Per
         discard(replacement);
         return Outcome::MustWriteInPlace;
     }
-    const bool complete = replacement.write(content) == content.size() && commit(replacement) && replacement.setPermissions(permissions);
-    if (complete && (keep ? HostFileSystem::replaceKeepingIdentity(replacement.fileName(), path) : HostFileSystem::moveOver(replacement.fileName(), path)))
+    // The mode is set through the open file: by then others may have put anything under the
+    // temporary name, which is acted on only by the rename and the removal.
+    const bool complete = replacement.write(content) == content.size() && replacement.setPermissions(permissions) && commit(replacement);
+    if (complete && !keep && HostFileSystem::moveOver(replacement.fileName(), path))
         return Outcome::Replaced;
+    if (complete && keep) {
+        switch (HostFileSystem::replaceKeepingIdentity(replacement.fileName(), path)) {
+        case HostFileSystem::IdentityReplacement::Replaced:
+            return Outcome::Replaced;
+        case HostFileSystem::IdentityReplacement::Failed:
+            break;
+        case HostFileSystem::IdentityReplacement::FailedKeepingBoth:
+            // The old file is not back under its name; the new one must not go as well.
+            return Outcome::Failed;
+        }
+    }
     discard(replacement);
     return Outcome::Failed;
 }

@@ -4,7 +4,8 @@
 #include <QString>
 
 // The update log: one plain Latin-1 file per start, in the working directory, named after the
-// start time. Every entry opens, appends and closes the file, so nothing is ever pending.
+// start time (none when that folder has no name any more). Every entry opens, appends and closes
+// the file, so nothing is ever pending.
 class TheLogger : public QObject
 {
     Q_OBJECT

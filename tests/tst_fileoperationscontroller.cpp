@@ -2,6 +2,7 @@
 #include "fileoperationscontroller.h"
 #include "host/hostfilesystem.h"
 #include "iofaults.h"
+#include "privatefile.h"
 #include "wineprefix.h"
 
 #include <QtTest>
@@ -10,8 +11,11 @@
 #include <cmath>
 #include <optional>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +152,8 @@ private slots:
     void indexWithoutAQueuedNameFails();
     void overwrittenLinkIsReplacedItself_data();
     void overwrittenLinkIsReplacedItself();
+    void othersInTheFolderReachNothingOutsideIt_data();
+    void othersInTheFolderReachNothingOutsideIt();
 };
 
 void TestFileOperationsController::exposesTheInterfaceToQml()
@@ -771,7 +777,7 @@ void TestFileOperationsController::overwrittenLinkIsReplacedItself_data()
     QTest::newRow("link to a device node: the node keeps its mode") << QStringLiteral("link to device") << true << true;
     // Nothing exists there, so nothing is asked.
     QTest::newRow("dangling link: the link gives way") << QStringLiteral("dangling link") << false << true;
-    QTest::newRow("a real folder in the file's place: the copy fails") << QStringLiteral("folder") << true << false;
+    QTest::newRow("a real private folder in the file's place: the copy fails, the folder stays private") << QStringLiteral("folder") << true << false;
 }
 
 void TestFileOperationsController::overwrittenLinkIsReplacedItself()
@@ -804,6 +810,7 @@ void TestFileOperationsController::overwrittenLinkIsReplacedItself()
             QSKIP("cannot make a device node here (mknod needs CAP_MKNOD)");
     } else if (standing == QLatin1String("folder")) {
         target = package;
+        mode = 0700;
         QVERIFY(QDir().mkpath(package));
     }
     const QByteArray targetName = QFile::encodeName(target);
@@ -835,8 +842,8 @@ void TestFileOperationsController::overwrittenLinkIsReplacedItself()
     } else {
         QVERIFY2(installed.isDir(), "the folder is gone");
     }
-    // Nothing is ever changed through a link.
-    if (standing.startsWith(QLatin1String("link"))) {
+    // Nothing is ever changed through a link, and a folder is refused before it is opened up.
+    if (standing != QLatin1String("dangling link")) {
         struct stat after = {};
         QVERIFY(::lstat(targetName.constData(), &after) == 0);
         QCOMPARE(after.st_mode & 07777, mode);
@@ -848,6 +855,79 @@ void TestFileOperationsController::overwrittenLinkIsReplacedItself()
     QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System), elsewhereBefore);
     QCOMPARE(QDir(prefix.installationFolder() + QStringLiteral("/Plates")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
         QStringList({ QStringLiteral("K12R-07-0201.PlateDefinition") }));
+}
+
+void TestFileOperationsController::othersInTheFolderReachNothingOutsideIt_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<bool>("overwrite");
+
+    QTest::newRow("the temporary file swapped for a link as it is made, fresh copy") << QStringLiteral("creation") << false;
+    QTest::newRow("the temporary file swapped for a link as it is made, overwrite") << QStringLiteral("creation") << true;
+    QTest::newRow("the installed file exchanged for a link between the look and the mode change") << QStringLiteral("mode change") << true;
+}
+
+// A member of the lab's group may rename entries in a shared Plates folder while the copy runs.
+// Whatever they put there, no file outside the folder changes.
+void TestFileOperationsController::othersInTheFolderReachNothingOutsideIt()
+{
+    QFETCH(QString, moment);
+    QFETCH(bool, overwrite);
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni(iniText.toLatin1()));
+    const QString package = hostFile(installation, k12.package);
+    const QString plates = QFileInfo(package).absolutePath();
+    const QString elsewhere = prefix.makeFolder(QStringLiteral("Someone else's"));
+    const PrivateFile privateFile(elsewhere + QStringLiteral("/private notes"));
+    QVERIFY(privateFile.isValid());
+    const QByteArray old("package of an earlier run");
+    if (overwrite) {
+        QVERIFY(WinePrefix::writeFile(package, old));
+        QVERIFY(::chmod(QFile::encodeName(package).constData(), 0444) == 0);
+    }
+
+    const QString movedAside = elsewhere + QStringLiteral("/moved aside");
+    const QString swapped = plates + QStringLiteral("/swapped");
+    bool swapDone = false;
+    IoFaults::Scope faults;
+    if (moment == QLatin1String("creation")) {
+        IoFaults::afterCreatingIn(QFile::encodeName(plates), [&](const QByteArray& path) {
+            swapDone = ::rename(path.constData(), QFile::encodeName(movedAside).constData()) == 0
+                && ::symlink(privateFile.encodedPath().constData(), path.constData()) == 0;
+        });
+    } else {
+        QVERIFY(QFile::link(privateFile.path(), swapped));
+        IoFaults::beforeModeChangeIn(QFile::encodeName(plates), [&](const QByteArray& path) {
+            swapDone = ::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(swapped).constData(), RENAME_EXCHANGE) == 0;
+        });
+    }
+
+    FileOperationsController controller;
+    queue(controller, { k12 });
+    Recorder recorder(&controller);
+    controller.beginNextFileCopy();
+    if (overwrite)
+        controller.duplicateFileOperation(true);
+    QVERIFY2(IoFaults::wasHit(), "the copy never reached the moment of the swap");
+    if (!swapDone)
+        QSKIP("this file system cannot rename entries the way the swap needs");
+    QVERIFY2(recorder.events.contains(QStringLiteral("log: doNextFileCopy succeeded")), qPrintable(recorder.events.join(QLatin1Char('\n'))));
+
+    QVERIFY2(privateFile.isUntouched(), "the copy changed a file outside the folder");
+    if (moment == QLatin1String("creation")) {
+        // The file that was written got its mode through its descriptor, wherever it went.
+        QVERIFY(sameContent(movedAside, k12.packageResource));
+        QVERIFY(isReadOnly(movedAside));
+    } else {
+        // The link that took the installed file's place is replaced like any other.
+        QVERIFY(!QFileInfo(package).isSymLink());
+        QVERIFY(sameContent(package, k12.packageResource));
+        QVERIFY(isReadOnly(package));
+        QCOMPARE(WinePrefix::readFile(swapped), old);
+        QVERIFY(isReadOnly(swapped));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileOperationsController)

@@ -1,6 +1,15 @@
+#include "privatefile.h"
 #include "thelogger.h"
 
 #include <QtTest>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Runs each case in its own empty working directory and reads the log back byte for byte.
 class TestTheLogger : public QObject
@@ -19,8 +28,12 @@ private slots:
     void writesNothingWhenDestroyed();
     void dropsEntriesSilentlyWhileTheFileCannotBeOpened();
     void followsTheStartFolderNotTheCurrentOne();
+    void writesOnlyToARegularFileOfItsName_data();
+    void writesOnlyToARegularFileOfItsName();
+    void writesNoLogWithoutAStartFolder();
 
 private:
+    static QStringList namesForTheNextMinutes();
     QStringList logFiles() const;
     QByteArray logBytes() const;
 
@@ -41,6 +54,17 @@ void TestTheLogger::cleanup()
     QDir::setCurrent(m_previousCwd);
     delete m_dir;
     m_dir = nullptr;
+}
+
+// The log's name is known in advance, to the minute: what is put there for the next few minutes
+// meets the run's first entries.
+QStringList TestTheLogger::namesForTheNextMinutes()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList names;
+    for (int minute = 0; minute < 3; ++minute)
+        names << now.addSecs(60 * minute).toString(QStringLiteral("dd-MMM-yyyy-hh_mm")) + QStringLiteral("_updateLog.log");
+    return names;
 }
 
 QStringList TestTheLogger::logFiles() const { return QDir(m_dir->path()).entryList({ QStringLiteral("*_updateLog.log") }, QDir::Files); }
@@ -156,6 +180,92 @@ void TestTheLogger::followsTheStartFolderNotTheCurrentOne()
     QDir::setCurrent(m_dir->path());
     QVERIFY(logBytes().endsWith("still here\r\n"));
     QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestTheLogger::writesOnlyToARegularFileOfItsName_data()
+{
+    QTest::addColumn<QString>("standing");
+
+    QTest::newRow("a link to someone else's private file") << QStringLiteral("link");
+    QTest::newRow("a dangling link, which would make the file it names") << QStringLiteral("dangling link");
+    // A pipe that nobody reads fills up, and the next entry would wait for ever.
+    QTest::newRow("a FIFO") << QStringLiteral("fifo");
+}
+
+void TestTheLogger::writesOnlyToARegularFileOfItsName()
+{
+    QFETCH(QString, standing);
+
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString privatePath = elsewhere.filePath(QStringLiteral("private notes"));
+    std::optional<PrivateFile> privateFile;
+    if (standing == QLatin1String("link")) {
+        privateFile.emplace(privatePath);
+        QVERIFY(privateFile->isValid());
+    }
+    std::vector<int> fifoEnds;
+    const QStringList names = namesForTheNextMinutes();
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(m_dir->filePath(name));
+        if (standing == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(path.constData(), 0666) == 0);
+            // Held open here, so that what is written to it stays in it to be seen.
+            fifoEnds.push_back(::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+            QVERIFY(fifoEnds.back() >= 0);
+        } else {
+            QVERIFY(::symlink(QFile::encodeName(privatePath).constData(), path.constData()) == 0);
+        }
+    }
+
+    {
+        TheLogger logger;
+        // Less than a pipe holds, so that a log that does write to it shows and does not hang.
+        for (int entry = 0; entry < 5; ++entry)
+            logger.logIt(QStringLiteral("Current vesk2 fc: ") + QString(1000, QLatin1Char('x')));
+    }
+
+    for (int end : fifoEnds) {
+        char byte = 0;
+        QCOMPARE(::read(end, &byte, 1), ssize_t(-1));
+        QCOMPARE(errno, EAGAIN);
+        ::close(end);
+    }
+    for (const QString& name : names) {
+        struct stat status = {};
+        QVERIFY(::lstat(QFile::encodeName(m_dir->filePath(name)).constData(), &status) == 0);
+        QVERIFY2(standing == QLatin1String("fifo") ? S_ISFIFO(status.st_mode) : S_ISLNK(status.st_mode), qPrintable(name));
+    }
+    if (privateFile)
+        QVERIFY2(privateFile->isUntouched(), "the log was written through the link");
+    else
+        QVERIFY2(!QFileInfo::exists(privatePath), "the dangling link made the file it names");
+}
+
+void TestTheLogger::writesNoLogWithoutAStartFolder()
+{
+    // Started from a folder that was removed afterwards: the process has no name for it.
+    QTemporaryDir removed;
+    QVERIFY(removed.isValid());
+    QVERIFY(QDir::setCurrent(removed.path()));
+    QVERIFY(QDir().rmdir(removed.path()));
+    QVERIFY2(QDir::currentPath().isEmpty(), qPrintable(QDir::currentPath()));
+
+    const QStringList names = namesForTheNextMinutes();
+    for (const QString& name : names)
+        QVERIFY2(!QFileInfo::exists(QStringLiteral("/") + name), "a log of another run stands in the root folder");
+    {
+        TheLogger logger;
+        logger.logIt(QStringLiteral("Current vesk2 fc: [General]"));
+    }
+    QDir::setCurrent(m_dir->path());
+
+    QStringList strays;
+    for (const QString& name : names) {
+        if (QFile::remove(QStringLiteral("/") + name))
+            strays << name;
+    }
+    QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("the log went into the root folder: ") + strays.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestTheLogger)

@@ -2,6 +2,7 @@
 #include "filefaults.h"
 #include "fileoperationscontroller.h"
 #include "iofaults.h"
+#include "privatefile.h"
 #include "wineprefix.h"
 
 #include <QtTest>
@@ -13,6 +14,7 @@
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -91,6 +93,9 @@ private slots:
     void writableIniInAFolderThatTakesNoNewFile();
     void failedWriteInPlaceLosesNothing_data();
     void failedWriteInPlaceLosesNothing();
+    void killBeforeTheWriteInPlaceChangesNothing_data();
+    void killBeforeTheWriteInPlaceChangesNothing();
+    void temporaryNameTakenByALinkChangesNothingElsewhere();
 };
 
 void TestVeskConfig::registersThePlates_data()
@@ -640,6 +645,89 @@ void TestVeskConfig::failedWriteInPlaceLosesNothing()
     left.removeAll(QStringLiteral("filler"));
     left.removeAll(QStringLiteral("VESK2 of the lab.ini"));
     QCOMPARE(left, QStringList({ QStringLiteral("VESK2.ini") }));
+}
+
+void TestVeskConfig::killBeforeTheWriteInPlaceChangesNothing_data()
+{
+    QTest::addColumn<QString>("inPlaceBecause");
+
+    QTest::newRow("an ini with a second name") << QStringLiteral("hard link");
+    QTest::newRow("another user's ini") << QStringLiteral("owner");
+}
+
+// A session closed or the power cut after the room is reserved, before the first byte is written.
+void TestVeskConfig::killBeforeTheWriteInPlaceChangesNothing()
+{
+    QFETCH(QString, inPlaceBecause);
+    if (inPlaceBecause == QLatin1String("owner") && geteuid() != 0)
+        QSKIP("needs root, to give the ini file to another user");
+
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QByteArray content = "[General]\r\nPlateNames=,A\r\n";
+    for (int line = 0; content.size() < 7500; ++line)
+        content += "Setting" + QByteArray::number(line) + "=" + QByteArray(40, 'v') + "\r\n";
+    QVERIFY(prefix.writeIni(content));
+    const QByteArray ini = QFile::encodeName(prefix.iniPath());
+    if (inPlaceBecause == QLatin1String("owner"))
+        QVERIFY(::chown(ini.constData(), 4321, 8765) == 0);
+    else
+        QVERIFY(::link(ini.constData(), QFile::encodeName(prefix.iniFolder() + QStringLiteral("/VESK2 of the lab.ini")).constData()) == 0);
+    const QByteArray folder = QFile::encodeName(QFileInfo(prefix.iniFolder()).canonicalFilePath());
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::optional<FileFaults::WithoutCapability> noChown;
+        if (inPlaceBecause == QLatin1String("owner")) {
+            noChown.emplace(CAP_CHOWN);
+            if (!noChown->isDropped())
+                ::_exit(2);
+        }
+        IoFaults::killBeforeWritingIn(folder);
+        runFinalStep({ k12, p38 });
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        QSKIP("cannot take CAP_CHOWN out of effect here");
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the step never came to write the ini file in place");
+
+    QCOMPARE(prefix.readIni(), content);
+    QCOMPARE(QFileInfo(prefix.iniPath()).size(), qint64(content.size()));
+}
+
+// The ini's folder is the user's own, but its temporary file is treated as the packages' are:
+// once it is made, only the rename and the removal act on its name.
+void TestVeskConfig::temporaryNameTakenByALinkChangesNothingElsewhere()
+{
+    WinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeIni("[General]\r\nPlateNames=,A\r\n"));
+    const QString elsewhere = prefix.makeFolder(QStringLiteral("Someone else's"));
+    const PrivateFile privateFile(elsewhere + QStringLiteral("/private notes"));
+    QVERIFY(privateFile.isValid());
+    const QString movedAside = elsewhere + QStringLiteral("/moved aside");
+
+    bool swapDone = false;
+    QStringList events;
+    {
+        IoFaults::Scope faults;
+        // The file that the link leads to is the one replaced, and its folder is named that way.
+        IoFaults::afterCreatingIn(QFile::encodeName(QFileInfo(prefix.iniFolder()).canonicalFilePath()), [&](const QByteArray& path) {
+            swapDone = ::rename(path.constData(), QFile::encodeName(movedAside).constData()) == 0
+                && ::symlink(privateFile.encodedPath().constData(), path.constData()) == 0;
+        });
+        events = runFinalStep({ k12 });
+        QVERIFY2(IoFaults::wasHit(), "no new file was made beside the ini file");
+    }
+    QVERIFY(swapDone);
+    QCOMPARE(events.last(), QStringLiteral("workComplete"));
+
+    QVERIFY2(privateFile.isUntouched(), "the step changed a file outside the ini's folder");
+    QCOMPARE(WinePrefix::readFile(movedAside), QByteArray("[General]\r\nPlateNames=,A,") + k12.toLatin1() + "\r\n");
+    QCOMPARE(permissionBits(movedAside), writable);
 }
 
 QTEST_GUILESS_MAIN(TestVeskConfig)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
+#include <QRandomGenerator>
 #include <QString>
 
-class QFileDevice;
+class QFile;
 
 // Where the program meets the file system. The engine spells paths and files the way Windows
 // does: drive letters, "\" separators, the roaming application-data folder, CR LF line ends.
@@ -37,9 +39,28 @@ QString wineRoamingAppDataLocation(const QString& loginName, const QString& appl
 bool syncToDisk(QFileDevice& file);
 
 // Reserves room on the disk for the first size bytes of the open file, so that writing them
-// cannot run out of space half-way. The file may grow to size. True where the file system
-// cannot reserve.
+// cannot run out of space half-way. The file's length stays as it was, so a run that ends before
+// the write leaves the file as it stood. True where the file system cannot reserve.
 bool reserveSpace(QFileDevice& file, qint64 size);
+
+// A fresh name beside path, in the same folder, for a temporary or backup file; it may be taken,
+// so whoever makes the file there checks.
+inline QString nameBeside(const QString& path) { return path + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')); }
+
+enum class EntryModeChange {
+    Changed,
+    // A link stands at the path: nothing was changed, through it or of it.
+    IsLink,
+    Failed,
+};
+
+// Sets the permissions of the entry at path itself, never of what a link there names, even of a
+// link that took the entry's place a moment ago.
+EntryModeChange setEntryPermissions(const QString& path, QFileDevice::Permissions permissions);
+
+// Opens the update log at path for appending, creating it when missing: never through a link,
+// never waiting on a FIFO or device, and only when it is a regular file.
+bool openLogFile(QFile& file, const QString& path);
 
 // How many names (hard links) the file at path has; 0 when that cannot be told.
 int linkCount(const QString& path);
@@ -54,8 +75,17 @@ bool copyOwnerAclAndAttributes(QFileDevice& file, const QString& modelPath);
 // points to.
 bool moveOver(const QString& replacementPath, const QString& targetPath);
 
+enum class IdentityReplacement {
+    Replaced,
+    // The file at targetPath is as it was; the replacement may go.
+    Failed,
+    // Nothing stands under targetPath: the old file could not be put back from the name beside it
+    // that it was moved to, and the complete replacement is still under its own. Both stay.
+    FailedKeepingBoth,
+};
+
 // Puts the complete file at replacementPath in the place of the existing file at targetPath in
 // one step, so that the file keeps what copyOwnerAclAndAttributes gave the new one (on Windows,
 // its ACL, attributes and streams).
-bool replaceKeepingIdentity(const QString& replacementPath, const QString& targetPath);
+IdentityReplacement replaceKeepingIdentity(const QString& replacementPath, const QString& targetPath);
 } // namespace HostFileSystem

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace HostFileSystem {
 bool syncToDisk(QFileDevice& file)
@@ -27,13 +28,61 @@ bool syncToDisk(QFileDevice& file)
 
 bool reserveSpace(QFileDevice& file, qint64 size)
 {
-    int error = 0;
+    // posix_fallocate() would make the file longer, and where the file system cannot reserve it
+    // writes zeros: a run killed before the write would leave them behind the old content.
+    int result = 0;
     do {
-        // posix_fallocate() returns its error instead of setting errno.
-        error = ::posix_fallocate(file.handle(), 0, off_t(size));
-    } while (error == EINTR);
+        result = ::fallocate(file.handle(), FALLOC_FL_KEEP_SIZE, 0, off_t(size));
+    } while (result != 0 && errno == EINTR);
     // EINVAL also answers an empty reservation.
-    return error == 0 || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+    return result == 0 || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+// The mode bits that Qt's owner, group and other permissions stand for.
+static mode_t modeOf(QFileDevice::Permissions permissions)
+{
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        { QFileDevice::ReadOwner, S_IRUSR },
+        { QFileDevice::WriteOwner, S_IWUSR },
+        { QFileDevice::ExeOwner, S_IXUSR },
+        { QFileDevice::ReadGroup, S_IRGRP },
+        { QFileDevice::WriteGroup, S_IWGRP },
+        { QFileDevice::ExeGroup, S_IXGRP },
+        { QFileDevice::ReadOther, S_IROTH },
+        { QFileDevice::WriteOther, S_IWOTH },
+        { QFileDevice::ExeOther, S_IXOTH },
+    };
+    mode_t mode = 0;
+    for (const auto& [permission, bit] : bits) {
+        if (permissions & permission)
+            mode |= bit;
+    }
+    return mode;
+}
+
+EntryModeChange setEntryPermissions(const QString& path, QFileDevice::Permissions permissions)
+{
+    // glibc carries this out on the entry it opened, so a link that takes the name meanwhile is
+    // seen as a link, not followed.
+    if (::fchmodat(AT_FDCWD, QFile::encodeName(path).constData(), modeOf(permissions), AT_SYMLINK_NOFOLLOW) == 0)
+        return EntryModeChange::Changed;
+    return errno == EOPNOTSUPP ? EntryModeChange::IsLink : EntryModeChange::Failed;
+}
+
+bool openLogFile(QFile& file, const QString& path)
+{
+    // The log's name is known to the minute, in a folder that others may write to: whatever
+    // stands there in its place must not receive the entries, nor hold up the installation.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return false;
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(descriptor, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
 }
 
 int linkCount(const QString& path)
@@ -70,9 +119,10 @@ bool moveOver(const QString& replacementPath, const QString& targetPath)
     return std::rename(QFile::encodeName(replacementPath).constData(), QFile::encodeName(targetPath).constData()) == 0;
 }
 
-bool replaceKeepingIdentity(const QString& replacementPath, const QString& targetPath)
+IdentityReplacement replaceKeepingIdentity(const QString& replacementPath, const QString& targetPath)
 {
-    // What the file keeps was given to the new one before it was complete.
-    return moveOver(replacementPath, targetPath);
+    // What the file keeps was given to the new one before it was complete, and a failed rename
+    // leaves the old file where it was.
+    return moveOver(replacementPath, targetPath) ? IdentityReplacement::Replaced : IdentityReplacement::Failed;
 }
 } // namespace HostFileSystem

@@ -8,6 +8,7 @@
 #include "hostfilesystem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -49,6 +50,19 @@ HANDLE win32Handle(QFileDevice& file)
 }
 
 bool isMissing(const std::wstring& path) { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND; }
+
+bool stands(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A name beside path that nothing has yet, or an empty one.
+std::wstring unusedNameBeside(const QString& path)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::wstring candidate = win32Path(HostFileSystem::nameBeside(path));
+        if (isMissing(candidate))
+            return candidate;
+    }
+    return std::wstring();
+}
 } // namespace
 
 namespace HostFileSystem {
@@ -92,6 +106,18 @@ bool reserveSpace(QFileDevice& file, qint64 size)
     return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
 }
 
+EntryModeChange setEntryPermissions(const QString& path, QFileDevice::Permissions permissions)
+{
+    // Qt sets the read-only attribute of the entry itself; a link is not told apart here.
+    return QFile::setPermissions(path, permissions) ? EntryModeChange::Changed : EntryModeChange::Failed;
+}
+
+bool openLogFile(QFile& file, const QString& path)
+{
+    file.setFileName(path);
+    return file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text);
+}
+
 int linkCount(const QString& path)
 {
     const std::wstring native = win32Path(path);
@@ -119,25 +145,35 @@ bool moveOver(const QString& replacementPath, const QString& targetPath)
     return MoveFileExW(win32Path(replacementPath).c_str(), win32Path(targetPath).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-bool replaceKeepingIdentity(const QString& replacementPath, const QString& targetPath)
+IdentityReplacement replaceKeepingIdentity(const QString& replacementPath, const QString& targetPath)
 {
     const std::wstring from = win32Path(replacementPath);
     const std::wstring to = win32Path(targetPath);
+    // Without a backup name, a replacement that cannot be moved leaves nothing under the target's
+    // name; with one, the old file is always under one of the two names.
+    const std::wstring backup = unusedNameBeside(targetPath);
+    if (backup.empty())
+        return IdentityReplacement::Failed;
     // No REPLACEFILE_IGNORE_MERGE_ERRORS nor REPLACEFILE_IGNORE_ACL_ERRORS: with either, a
     // replacement whose ACL cannot be set succeeds without the old file's ACL. Failing leaves the
     // old file as it was, which is what the caller expects when the identity cannot be kept.
-    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr))
-        return true;
+    if (ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
+        DeleteFileW(backup.c_str());
+        return IdentityReplacement::Replaced;
+    }
     const DWORD error = GetLastError();
     // ReplaceFileW fails so where nothing stands at the name yet; there is no identity to keep.
     // Without MOVEFILE_REPLACE_EXISTING, a file that appeared there meanwhile stays.
-    if (error == ERROR_FILE_NOT_FOUND && isMissing(to))
-        return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-    // Without a backup name, these two leave the old file gone from its name and the complete
-    // replacement beside it, which the caller removes on failure. The new content takes the name
-    // rather than leave none, but the old file's identity is lost: still a failure.
-    if ((error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) && isMissing(to))
-        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
-    return false;
+    if (error == ERROR_FILE_NOT_FOUND && isMissing(to) && isMissing(backup))
+        return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? IdentityReplacement::Replaced : IdentityReplacement::Failed;
+    // Most failures leave both files under their own names.
+    if (stands(to))
+        return IdentityReplacement::Failed;
+    // After ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 the old file stands under the backup name. Where
+    // it cannot be put back (the rename fails when an antivirus or indexer holds the file), the
+    // settings live on in both files, and neither is removed.
+    if (MoveFileExW(backup.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+        return IdentityReplacement::Failed;
+    return IdentityReplacement::FailedKeepingBoth;
 }
 } // namespace HostFileSystem
