@@ -7,6 +7,8 @@
 // Replacing a file so that it is never left half-written: the new content is written in full
 // under a temporary name beside it, handed on to the disk, and only then takes the old entry's
 // place. Whenever a step fails, the old entry stays as it was and the temporary file is removed.
+// Windows alone can leave the old file beside its name, when it cannot be put back after a failed
+// ReplaceFileW; the new one then stays too.
 namespace FileReplacement {
 enum class Outcome {
     Replaced,

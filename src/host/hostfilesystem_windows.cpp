@@ -108,7 +108,7 @@ bool reserveSpace(QFileDevice& file, qint64 size)
 
 EntryModeChange setEntryPermissions(const QString& path, QFileDevice::Permissions permissions)
 {
-    // Qt sets the read-only attribute of the entry itself; a link is not told apart here.
+    // This is what clears a read-only attribute, as it always has here.
     return QFile::setPermissions(path, permissions) ? EntryModeChange::Changed : EntryModeChange::Failed;
 }
 
