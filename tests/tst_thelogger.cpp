@@ -244,6 +244,8 @@ void TestTheLogger::writesOnlyToARegularFileOfItsName()
 
 void TestTheLogger::writesNoLogWithoutAStartFolder()
 {
+    if (::geteuid() != 0)
+        QSKIP("only a run as root could write into the root folder, which is what this looks for");
     // Started from a folder that was removed afterwards: the process has no name for it.
     QTemporaryDir removed;
     QVERIFY(removed.isValid());

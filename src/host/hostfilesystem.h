@@ -54,12 +54,13 @@ enum class EntryModeChange {
     Failed,
 };
 
-// Sets the permissions of the entry at path itself, never of what a link there names, even of a
-// link that took the entry's place a moment ago.
+// Sets the permissions of the entry at path. On POSIX hosts it is the entry itself, never what a
+// link there names, even a link that took the entry's place a moment ago; Windows keeps Qt's call.
 EntryModeChange setEntryPermissions(const QString& path, QFileDevice::Permissions permissions);
 
-// Opens the update log at path for appending, creating it when missing: never through a link,
-// never waiting on a FIFO or device, and only when it is a regular file.
+// Opens the update log at path for appending, creating it when missing. On POSIX hosts never
+// through a link, never waiting on a FIFO or device, and only when it is a regular file; Windows
+// keeps Qt's open.
 bool openLogFile(QFile& file, const QString& path);
 
 // How many names (hard links) the file at path has; 0 when that cannot be told.
@@ -79,8 +80,9 @@ enum class IdentityReplacement {
     Replaced,
     // The file at targetPath is as it was; the replacement may go.
     Failed,
-    // Nothing stands under targetPath: the old file could not be put back from the name beside it
-    // that it was moved to, and the complete replacement is still under its own. Both stay.
+    // The old file is not seen under targetPath: it could not be put back from the name beside it
+    // that it was moved to, or what became of it is not known. The complete replacement is still
+    // under its own name, and both stay.
     FailedKeepingBoth,
 };
 

@@ -158,22 +158,23 @@ IdentityReplacement replaceKeepingIdentity(const QString& replacementPath, const
     // replacement whose ACL cannot be set succeeds without the old file's ACL. Failing leaves the
     // old file as it was, which is what the caller expects when the identity cannot be kept.
     if (ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
-        DeleteFileW(backup.c_str());
+        // A backup held open by an antivirus or indexer goes at the next start of Windows instead.
+        if (!DeleteFileW(backup.c_str()))
+            MoveFileExW(backup.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         return IdentityReplacement::Replaced;
     }
     const DWORD error = GetLastError();
+    // The old file stands under the backup name. Where it cannot be put back (the rename fails
+    // when an antivirus or indexer holds the file, or something took the name meanwhile), the
+    // settings live on in both files, and neither is removed.
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        return MoveFileExW(backup.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? IdentityReplacement::Failed : IdentityReplacement::FailedKeepingBoth;
     // ReplaceFileW fails so where nothing stands at the name yet; there is no identity to keep.
     // Without MOVEFILE_REPLACE_EXISTING, a file that appeared there meanwhile stays.
     if (error == ERROR_FILE_NOT_FOUND && isMissing(to) && isMissing(backup))
         return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? IdentityReplacement::Replaced : IdentityReplacement::Failed;
-    // Most failures leave both files under their own names.
-    if (stands(to))
-        return IdentityReplacement::Failed;
-    // After ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 the old file stands under the backup name. Where
-    // it cannot be put back (the rename fails when an antivirus or indexer holds the file), the
-    // settings live on in both files, and neither is removed.
-    if (MoveFileExW(backup.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
-        return IdentityReplacement::Failed;
-    return IdentityReplacement::FailedKeepingBoth;
+    // The other failures leave both files under their own names; the replacement goes only where
+    // the old file is seen there.
+    return stands(to) ? IdentityReplacement::Failed : IdentityReplacement::FailedKeepingBoth;
 }
 } // namespace HostFileSystem
