@@ -52,20 +52,17 @@ Outcome replace(const QString& path, const QByteArray& content, QFileDevice::Per
     // The mode is set through the open file: by then others may have put anything under the
     // temporary name, which is acted on only by the rename and the removal.
     const bool complete = replacement.write(content) == content.size() && replacement.setPermissions(permissions) && commit(replacement);
-    if (complete && !keep && HostFileSystem::moveOver(replacement.fileName(), path))
+    using HostFileSystem::IdentityReplacement;
+    IdentityReplacement placed = IdentityReplacement::Failed;
+    if (complete && keep)
+        placed = HostFileSystem::replaceKeepingIdentity(replacement.fileName(), path);
+    else if (complete && HostFileSystem::moveOver(replacement.fileName(), path))
+        placed = IdentityReplacement::Replaced;
+    if (placed == IdentityReplacement::Replaced)
         return Outcome::Replaced;
-    if (complete && keep) {
-        switch (HostFileSystem::replaceKeepingIdentity(replacement.fileName(), path)) {
-        case HostFileSystem::IdentityReplacement::Replaced:
-            return Outcome::Replaced;
-        case HostFileSystem::IdentityReplacement::Failed:
-            break;
-        case HostFileSystem::IdentityReplacement::FailedKeepingBoth:
-            // The old file is not back under its name; the new one must not go as well.
-            return Outcome::Failed;
-        }
-    }
-    discard(replacement);
+    // Where the old file is not back under its name, the new one must not go as well.
+    if (placed == IdentityReplacement::Failed)
+        discard(replacement);
     return Outcome::Failed;
 }
 

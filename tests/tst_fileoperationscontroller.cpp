@@ -893,10 +893,7 @@ void TestFileOperationsController::othersInTheFolderReachNothingOutsideIt()
     bool swapDone = false;
     IoFaults::Scope faults;
     if (moment == QLatin1String("creation")) {
-        IoFaults::afterCreatingIn(QFile::encodeName(plates), [&](const QByteArray& path) {
-            swapDone = ::rename(path.constData(), QFile::encodeName(movedAside).constData()) == 0
-                && ::symlink(privateFile.encodedPath().constData(), path.constData()) == 0;
-        });
+        IoFaults::afterCreatingIn(QFile::encodeName(plates), [&](const QByteArray& path) { swapDone = privateFile.takePlaceOf(path, movedAside); });
     } else {
         QVERIFY(QFile::link(privateFile.path(), swapped));
         IoFaults::beforeModeChangeIn(QFile::encodeName(plates), [&](const QByteArray& path) {

@@ -715,10 +715,8 @@ void TestVeskConfig::temporaryNameTakenByALinkChangesNothingElsewhere()
     {
         IoFaults::Scope faults;
         // The file that the link leads to is the one replaced, and its folder is named that way.
-        IoFaults::afterCreatingIn(QFile::encodeName(QFileInfo(prefix.iniFolder()).canonicalFilePath()), [&](const QByteArray& path) {
-            swapDone = ::rename(path.constData(), QFile::encodeName(movedAside).constData()) == 0
-                && ::symlink(privateFile.encodedPath().constData(), path.constData()) == 0;
-        });
+        IoFaults::afterCreatingIn(QFile::encodeName(QFileInfo(prefix.iniFolder()).canonicalFilePath()),
+            [&](const QByteArray& path) { swapDone = privateFile.takePlaceOf(path, movedAside); });
         events = runFinalStep({ k12 });
         QVERIFY2(IoFaults::wasHit(), "no new file was made beside the ini file");
     }

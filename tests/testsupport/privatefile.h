@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdio>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 // A third user's private file (0600, with content of its own) outside the folders under test: what
 // another user of a shared folder would like the installer to change for them.
@@ -30,6 +33,13 @@ public:
             return false;
         QFile file(m_path);
         return file.open(QIODevice::ReadOnly) && file.readAll() == content();
+    }
+
+    // What another user of a shared folder does to reach this file through the installer: moves
+    // the entry at path aside and puts a link to this file in its place. False when it could not.
+    bool takePlaceOf(const QByteArray& path, const QString& movedAside) const
+    {
+        return ::rename(path.constData(), QFile::encodeName(movedAside).constData()) == 0 && ::symlink(encodedPath().constData(), path.constData()) == 0;
     }
 
 private:
